@@ -1,0 +1,140 @@
+// The base class of everything the engine draws: a 2D transform, children kept sorted by z order, a
+// running flag that follows the scene's entry and exit, and a Draw that subclasses override. Visit
+// draws a subtree in immediate-mode GL: push, transform, children below zero, Draw, the rest, pop.
+#pragma once
+
+#include "platform/coregraphics/CGGeometry.h"
+#include "platform/foundation/NSObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Limelight::Base {
+
+class Node : public platform::NSObject {
+public:
+    Node();
+    ~Node() override;
+
+    platform::CGPoint Position() const { return position; }
+    void SetPosition(platform::CGPoint value) { position = value; }
+    void SetPosition(float x, float y) { position = {x, y}; }
+
+    // Degrees; positive values turn clockwise on screen.
+    virtual float Rotation() const { return rotation; }
+    virtual void SetRotation(float value) { rotation = value; }
+
+    float ScaleX() const { return scaleX; }
+    void SetScaleX(float value) { scaleX = value; }
+    float ScaleY() const { return scaleY; }
+    void SetScaleY(float value) { scaleY = value; }
+    // Both scales at once.
+    void SetScale(float value);
+
+    // The anchor as a fraction of the content size; (0.5, 0.5) is the centre.
+    platform::CGPoint AnchorPoint() const { return anchorPoint; }
+    void SetAnchorPoint(platform::CGPoint value);
+
+    // Normally anchorPoint times contentSize; a value set here holds until the next effective change of
+    // AnchorPoint or ContentSize.
+    platform::CGPoint AnchorPointInPixels() const { return anchorPointInPixels; }
+    void SetAnchorPointInPixels(platform::CGPoint value) { anchorPointInPixels = value; }
+
+    virtual platform::CGSize ContentSize() const { return contentSize; }
+    virtual void SetContentSize(platform::CGSize value);
+
+    // True: the anchor point lands on Position. False: the lower-left corner does.
+    bool RelativeAnchorPoint() const { return relativeAnchorPoint; }
+    void SetRelativeAnchorPoint(bool value) { relativeAnchorPoint = value; }
+
+    // May be written from another thread; a visit sees the old or the new value.
+    bool Visible() const { return visible.load(); }
+    void SetVisible(bool value) { visible.store(value); }
+
+    std::int32_t Tag() const { return tag; }
+    void SetTag(std::int32_t value) { tag = value; }
+
+    // Set only by adding the node to a parent.
+    std::int32_t ZOrder() const { return zOrder; }
+    float VertexZ() const { return vertexZ; }
+
+    // Does not keep the parent alive: null once the parent is gone.
+    std::shared_ptr<Node> Parent() const { return parent.lock(); }
+    // Stores the reference only; neither node's children change.
+    void SetParent(const std::shared_ptr<Node>& value) { parent = value; }
+
+    // May be read from another thread.
+    bool IsRunning() const { return isRunning.load(); }
+    void SetIsRunning(bool value) { isRunning.store(value); }
+
+    // Adds `child` after every child of the same z order, sets its tag and parent, and enters it at once
+    // when this node is running. Returns this node. Raises platform::ArgumentNullException for a null
+    // child, platform::ArgumentException for a child that already has a parent or is this node's root,
+    // and platform::InvalidOperationException while this node's children are being walked (by its visit,
+    // entry or exit). Nothing changes when it raises. This node must be held by a shared_ptr.
+    std::shared_ptr<Node> AddChild(const std::shared_ptr<Node>& child);
+    std::shared_ptr<Node> AddChild(const std::shared_ptr<Node>& child, std::int32_t z);
+    // Subclasses that override this one bring the other two back with `using Node::AddChild;`.
+    virtual std::shared_ptr<Node> AddChild(const std::shared_ptr<Node>& child, std::int32_t z,
+                                           std::int32_t tag);
+
+    // Does nothing when invisible. An exception from a child or from Draw passes through and leaves the
+    // matrix this visit pushed on the stack; the frame loop deals with it.
+    virtual void Visit();
+    // Multiplies this node's own transform into the current GL matrix, issuing only non-neutral calls.
+    void Transform();
+    // The node's own content in local coordinates; nothing here.
+    virtual void Draw() {}
+
+    // Children enter first, then this node runs.
+    virtual void OnEnter();
+    // Passed down the tree after entry.
+    void OnEnterFinished();
+    // This node stops running first, then its children exit.
+    virtual void OnExit();
+
+protected:
+    // Marks this node's children as being walked for as long as it lives, so that AddChild on this node
+    // raises instead of changing the list under the walk. Subclasses that walk Children() use it too.
+    class ChildWalk {
+    public:
+        explicit ChildWalk(const Node& node)
+            : node(node) {
+            ++node.walkDepth;
+        }
+        ~ChildWalk() { --node.walkDepth; }
+        ChildWalk(const ChildWalk&) = delete;
+        ChildWalk& operator=(const ChildWalk&) = delete;
+
+    private:
+        const Node& node;
+    };
+
+    // Sorted by ascending z order, ties in order of addition.
+    const std::vector<std::shared_ptr<Node>>& Children() const { return children; }
+
+private:
+    void InsertChild(const std::shared_ptr<Node>& child, std::int32_t z);
+
+    std::vector<std::shared_ptr<Node>> children;
+    std::weak_ptr<Node> parent;
+    std::int32_t zOrder = 0;
+    platform::CGPoint anchorPointInPixels;
+    float rotation = 0;
+    float scaleX = 1;
+    float scaleY = 1;
+    platform::CGPoint position;
+    platform::CGPoint anchorPoint;
+    bool relativeAnchorPoint = true;
+    platform::CGSize contentSize;
+    std::atomic<bool> isRunning{false};
+    float vertexZ = 0;
+    std::atomic<bool> visible{true};
+    std::int32_t tag = -1;
+    // Number of walks over `children` in progress; main thread only.
+    mutable int walkDepth = 0;
+};
+
+} // namespace Limelight::Base
