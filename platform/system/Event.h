@@ -1,9 +1,10 @@
 // A multicast event: handlers subscribe and unsubscribe from any thread; raising calls every handler
-// subscribed at that moment, over a copy of the list, so a handler may subscribe or unsubscribe freely.
+// subscribed at that moment, so a handler may subscribe or unsubscribe freely.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,17 +19,21 @@ public:
 
     Token Subscribe(Handler handler) {
         std::lock_guard lock(mutex);
+        auto next = std::make_shared<List>(*handlers);
         Token token = ++lastToken;
-        handlers.emplace_back(token, std::move(handler));
+        next->emplace_back(token, std::move(handler));
+        handlers = std::move(next);
         return token;
     }
 
     // Returns whether the subscription was still there.
     bool Unsubscribe(Token token) {
         std::lock_guard lock(mutex);
-        for (auto it = handlers.begin(); it != handlers.end(); ++it) {
+        for (auto it = handlers->begin(); it != handlers->end(); ++it) {
             if (it->first == token) {
-                handlers.erase(it);
+                auto next = std::make_shared<List>(*handlers);
+                next->erase(next->begin() + (it - handlers->begin()));
+                handlers = std::move(next);
                 return true;
             }
         }
@@ -37,33 +42,38 @@ public:
 
     void Clear() {
         std::lock_guard lock(mutex);
-        handlers.clear();
+        handlers = std::make_shared<List>();
     }
 
     bool Empty() const {
         std::lock_guard lock(mutex);
-        return handlers.empty();
+        return handlers->empty();
     }
 
     std::size_t Count() const {
         std::lock_guard lock(mutex);
-        return handlers.size();
+        return handlers->size();
     }
 
+    // The list is never changed in place: subscribing or unsubscribing makes a new one. So raising only
+    // takes a reference to the current list, allocates nothing, and handlers may change the
+    // subscriptions freely; a change shows from the next raise on.
     void Raise(Args... args) const {
-        std::vector<std::pair<Token, Handler>> snapshot;
+        std::shared_ptr<const List> snapshot;
         {
             std::lock_guard lock(mutex);
             snapshot = handlers;
         }
-        for (const auto& entry : snapshot) {
+        for (const auto& entry : *snapshot) {
             entry.second(args...);
         }
     }
 
 private:
+    using List = std::vector<std::pair<Token, Handler>>;
+
     mutable std::mutex mutex;
-    std::vector<std::pair<Token, Handler>> handlers;
+    std::shared_ptr<const List> handlers = std::make_shared<const List>();
     Token lastToken = 0;
 };
 
