@@ -1,0 +1,39 @@
+// Images of the user interface, looked up by name in the application bundle (PNG files) or made from a
+// Core Graphics image. The texture loader draws an image's CGImage; the views show it.
+#pragma once
+
+#include "platform/coregraphics/CGGeometry.h"
+#include "platform/coregraphics/CGImage.h"
+#include "platform/foundation/NSObject.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class UIImage : public NSObject {
+public:
+    // An image without pixels: its CGImage is null.
+    UIImage() = default;
+    explicit UIImage(CGImageRef image)
+        : cgImage(std::move(image)) {}
+
+    // `imageNamed:`: the PNG file `name` in the main bundle, decoded once and kept for the rest of the
+    // process under that name. Null when there is no such file or it is not a PNG that decodes; a
+    // failure is not kept, so a later call looks again. Safe from any thread.
+    static std::shared_ptr<UIImage> ImageNamed(const std::string& name);
+
+    // `imageWithCGImage:`.
+    static std::shared_ptr<UIImage> ImageWithCGImage(CGImageRef image);
+
+    // The pixels, premultiplied: kCGImageAlphaPremultipliedLast when the file has alpha,
+    // kCGImageAlphaNoneSkipLast when it has not; 8 bits per component, device RGB.
+    const CGImageRef& CGImage() const { return cgImage; }
+    // Width and height in pixels; 0 x 0 without a CGImage.
+    CGSize Size() const;
+
+private:
+    CGImageRef cgImage;
+};
+
+} // namespace platform
