@@ -20,8 +20,11 @@ int BlockWidth(bool twoBitsPerPixel) {
 
 // Block grid of a level: each dimension rounded up to whole blocks, at least two blocks.
 int GridSize(int pixels, int blockPixels) {
-    return std::max((pixels + blockPixels - 1) / blockPixels, 2);
+    return std::max((pixels - 1) / blockPixels + 1, 2);
 }
+
+// Keeps texel coordinates of the padded grid (and their wrapped offsets) well inside int.
+constexpr int MaxDimension = 1 << 24;
 
 bool IsPowerOfTwo(int value) {
     return value > 0 && (value & (value - 1)) == 0;
@@ -299,6 +302,11 @@ std::size_t PVRTCLevelSize(int width, int height, bool twoBitsPerPixel) {
 std::vector<std::uint8_t> DecodePVRTC(const std::uint8_t* data, std::size_t size, int width, int height,
                                       bool twoBitsPerPixel) {
     CheckDimensions("DecodePVRTC", width, height);
+    if (width > MaxDimension || height > MaxDimension) {
+        throw platform::ArgumentException("DecodePVRTC: a level of " + std::to_string(width) + " x " +
+                                          std::to_string(height) + " pixels is larger than " +
+                                          std::to_string(MaxDimension) + " pixels a side");
+    }
     const int gridWidth = GridSize(width, BlockWidth(twoBitsPerPixel));
     const int gridHeight = GridSize(height, BlockHeight);
     const std::string level = std::to_string(width) + " x " + std::to_string(height) +

@@ -206,17 +206,29 @@ struct UpscaleRow {
 
 class UpscaleTest : public ::testing::TestWithParam<UpscaleRow> {};
 
-// Block 0 (grid position 0,0) white, an optional green block, the rest black; all texels show colour A,
-// which is upscaled between block centres and wraps at the edges of the block grid.
-TEST_P(UpscaleTest, ColourAIsBilinearBetweenBlockCentres) {
+// Block 0 (grid position 0,0) white, an optional green block, the rest black. Both colours are upscaled
+// between block centres, wrapping at the edges of the block grid: the picture is first put in colour A
+// with all weights 0, then in colour B with all weights 1, and both must show the same.
+TEST_P(UpscaleTest, ColoursAreBilinearBetweenBlockCentres) {
     const UpscaleRow& row = GetParam();
-    auto blocks = Uniform({0, OpaqueA(0, 0, 0) | OpaqueB(7, 7, 7)}, row.width, row.height, row.twoBpp);
-    blocks[0].colours = OpaqueA(31, 31, 15) | OpaqueB(7, 7, 7);
-    if (row.greenBlock >= 0) {
-        blocks[row.greenBlock].colours = OpaqueA(0, 31, 0) | OpaqueB(7, 7, 7);
+    const struct {
+        const char* colour;
+        std::uint32_t modulation, black, white, green;
+    } placings[] = {
+        {"A", 0, OpaqueA(0, 0, 0) | OpaqueB(7, 7, 7), OpaqueA(31, 31, 15) | OpaqueB(7, 7, 7),
+         OpaqueA(0, 31, 0) | OpaqueB(7, 7, 7)},
+        {"B", 0xFFFFFFFFu, OpaqueA(7, 7, 7) | OpaqueB(0, 0, 0), OpaqueA(7, 7, 7) | OpaqueB(31, 31, 31),
+         OpaqueA(7, 7, 7) | OpaqueB(0, 31, 0)},
+    };
+    for (const auto& placing : placings) {
+        auto blocks = Uniform({placing.modulation, placing.black}, row.width, row.height, row.twoBpp);
+        blocks[0].colours = placing.white;
+        if (row.greenBlock >= 0) {
+            blocks[row.greenBlock].colours = placing.green;
+        }
+        const auto pixels = Decode(blocks, row.width, row.height, row.twoBpp);
+        EXPECT_EQ(PixelAt(pixels, row.width, row.x, row.y), row.expected) << "in colour " << placing.colour;
     }
-    const auto pixels = Decode(blocks, row.width, row.height, row.twoBpp);
-    EXPECT_EQ(PixelAt(pixels, row.width, row.x, row.y), row.expected);
 }
 
 // Stored index 10 of a 4 x 4 grid is grid position (3, 0), the left neighbour of block 0 across the edge.
@@ -359,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeRow{"Square32At2bpp", 32, 32, true, 256}, SizeRow{"Wide64x16At2bpp", 64, 16, true, 256},
         SizeRow{"Tall16x64At2bpp", 16, 64, true, 256}, SizeRow{"Wide16x8At2bpp", 16, 8, true, 32},
         SizeRow{"EightAt2bpp", 8, 8, true, 32}, SizeRow{"TwoBy32At2bpp", 2, 32, true, 128},
-        SizeRow{"PartBlocksRoundUp", 12, 12, false, 72}),
+        SizeRow{"PartBlocksRoundUp", 12, 12, false, 72},
+        SizeRow{"LargestWidth", 2147483647, 1, true, 4294967296}),
     RowName<SizeRow>);
 
 struct BadInputRow {
@@ -388,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(PVRTCDecoder, BadInputTest,
                                            BadInputRow{"ZeroWidth", 0, 8, false, 32},
                                            BadInputRow{"ZeroHeight", 8, 0, true, 32},
                                            BadInputRow{"NegativeWidth", -8, 8, false, 32},
-                                           BadInputRow{"NonPowerOfTwoGrid", 12, 12, false, 72}),
+                                           BadInputRow{"NonPowerOfTwoGrid", 12, 12, false, 72},
+                                           BadInputRow{"HugeWidth", 2147483647, 8, false, 32}),
                          RowName<BadInputRow>);
 
 TEST(PVRTCDecoder, ShortInputMessageNamesTheSizes) {
