@@ -255,7 +255,11 @@ void OpenALSound::Load(const std::string& path) {
         }
         const auto payload = bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(count), left));
         if (IsCode(code, "desc")) {
-            description.Parse(payload);
+            try {
+                description.Parse(payload);
+            } catch (const platform::ArgumentException& error) {
+                throw platform::ArgumentException("OpenALSound: " + path + ": " + error.Message());
+            }
         }
         offset += payload.size();
     }
