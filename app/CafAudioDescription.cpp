@@ -14,7 +14,8 @@ namespace {
 // Reads big-endian fields one after another, refusing to run past the payload.
 class PayloadReader {
 public:
-    explicit PayloadReader(std::span<const std::uint8_t> payload) : payload(payload) {}
+    explicit PayloadReader(std::span<const std::uint8_t> payload)
+        : payload(payload) {}
 
     std::span<const std::uint8_t> Take(std::size_t count, const char* field) {
         if (payload.size() - offset < count) {
@@ -71,9 +72,10 @@ std::string CafAudioDescription::ToString() const {
     char rate[32];
     const auto end = std::to_chars(rate, rate + sizeof rate, sampleRate).ptr;
     return "CafAudioDescription(sampleRate " + std::string(rate, end) + ", formatId '" + formatId +
-           "', formatFlags " + std::to_string(formatFlags) + ", bytesPerPacket " + std::to_string(bytesPerPacket) +
-           ", framesPerPacket " + std::to_string(framesPerPacket) + ", channelsPerFrame " +
-           std::to_string(channelsPerFrame) + ", bitsPerChannel " + std::to_string(bitsPerChannel) + ")";
+           "', formatFlags " + std::to_string(formatFlags) + ", bytesPerPacket " +
+           std::to_string(bytesPerPacket) + ", framesPerPacket " + std::to_string(framesPerPacket) +
+           ", channelsPerFrame " + std::to_string(channelsPerFrame) + ", bitsPerChannel " +
+           std::to_string(bitsPerChannel) + ")";
 }
 
 } // namespace kelvane

@@ -60,9 +60,8 @@ void ReportALError(const char* prefix) {
 
 void Check(platform::OSStatus status, const char* call) {
     if (status != platform::kAudioSessionNoError) {
-        throw platform::AudioSessionException(std::string("OpenALSound: ") + call + " failed with status " +
-                                                  std::to_string(status),
-                                              status);
+        throw platform::AudioSessionException(
+            std::string("OpenALSound: ") + call + " failed with status " + std::to_string(status), status);
     }
 }
 
@@ -137,7 +136,8 @@ OpenALContext OpenALContext::OpenDefault() {
 }
 
 OpenALContext::OpenALContext(OpenALContext&& other) noexcept
-    : device(std::exchange(other.device, nullptr)), context(std::exchange(other.context, nullptr)) {}
+    : device(std::exchange(other.device, nullptr))
+    , context(std::exchange(other.context, nullptr)) {}
 
 OpenALContext& OpenALContext::operator=(OpenALContext&& other) noexcept {
     if (this != &other) {
@@ -161,7 +161,9 @@ void OpenALContext::Reset() {
     }
 }
 
-int OpenALContext::OpenCount() { return OpenContexts(); }
+int OpenALContext::OpenCount() {
+    return OpenContexts();
+}
 
 OpenALSound::SessionActivation::~SessionActivation() {
     if (active) {
@@ -214,7 +216,8 @@ void OpenALSound::Load(const std::string& path) {
     const std::vector<std::uint8_t> file = ReadWholeFile(path);
     const std::span<const std::uint8_t> bytes(file);
     if (!IsCode(bytes.first(std::min<std::size_t>(4, bytes.size())), "caff")) {
-        throw platform::Exception("OpenALSound: " + path + ": not a CAF sound file (its type code is not 'caff')");
+        throw platform::Exception("OpenALSound: " + path +
+                                  ": not a CAF sound file (its type code is not 'caff')");
     }
     // The version and flags are not checked.
     std::size_t offset = std::min<std::size_t>(8, bytes.size());
@@ -223,9 +226,10 @@ void OpenALSound::Load(const std::string& path) {
     std::span<const std::uint8_t> samples;
     for (;;) {
         if (bytes.size() - offset < 12) {
-            throw platform::ArgumentException("OpenALSound: " + path + ": the file ends before its data chunk (a chunk header at offset " +
-                                              std::to_string(offset) + " needs 12 bytes, " +
-                                              std::to_string(bytes.size() - offset) + " left)");
+            throw platform::ArgumentException(
+                "OpenALSound: " + path + ": the file ends before its data chunk (a chunk header at offset " +
+                std::to_string(offset) + " needs 12 bytes, " + std::to_string(bytes.size() - offset) +
+                " left)");
         }
         const auto code = bytes.subspan(offset, 4);
         const auto size = static_cast<std::int64_t>(BigEndian(bytes.subspan(offset + 4, 8)));
@@ -237,7 +241,8 @@ void OpenALSound::Load(const std::string& path) {
                 throw platform::OverflowException("OpenALSound: " + path + ": the data chunk's size " +
                                                   std::to_string(size) + " lies outside 0 to 2147483647");
             }
-            const auto payload = bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(size), left));
+            const auto payload =
+                bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(size), left));
             // The payload opens with a 4-byte edit count.
             if (payload.size() > 4) {
                 samples = payload.subspan(4);
@@ -253,7 +258,8 @@ void OpenALSound::Load(const std::string& path) {
                              "' chunk at offset " + std::to_string(offset - 12) + " has the negative size " +
                              std::to_string(count));
         }
-        const auto payload = bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(count), left));
+        const auto payload =
+            bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(count), left));
         if (IsCode(code, "desc")) {
             try {
                 description.Parse(payload);

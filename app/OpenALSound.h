@@ -17,7 +17,8 @@ namespace kelvane {
 class OpenALContext {
 public:
     OpenALContext() = default;
-    // Raises a general error when the device cannot be opened or the context cannot be created or made current.
+    // Raises a general error when the device cannot be opened or the context cannot be created or made
+    // current.
     static OpenALContext OpenDefault();
     ~OpenALContext() { Reset(); }
     OpenALContext(const OpenALContext&) = delete;
@@ -38,8 +39,7 @@ private:
 
 // A source or buffer name in the current context. Move-only; the moved-from handle is empty (name 0) and
 // releases nothing.
-template <void (*Generate)(ALsizei, ALuint*), void (*Delete)(ALsizei, const ALuint*)>
-class OpenALName {
+template <void (*Generate)(ALsizei, ALuint*), void (*Delete)(ALsizei, const ALuint*)> class OpenALName {
 public:
     OpenALName() = default;
     static OpenALName Generated() {
@@ -53,7 +53,10 @@ public:
     ~OpenALName() { Reset(); }
     OpenALName(const OpenALName&) = delete;
     OpenALName& operator=(const OpenALName&) = delete;
-    OpenALName(OpenALName&& other) noexcept : name(other.name) { other.name = 0; }
+    OpenALName(OpenALName&& other) noexcept
+        : name(other.name) {
+        other.name = 0;
+    }
     OpenALName& operator=(OpenALName&& other) noexcept {
         if (this != &other) {
             Reset();

@@ -56,7 +56,8 @@ bool ChoosesDrivers(const fs::path& file) {
         }
         if (line.front() == '[') {
             std::string block = Trim(line.substr(1, line.find(']') - 1));
-            std::transform(block.begin(), block.end(), block.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(block.begin(), block.end(), block.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             general = block == "general";
         } else if (general && Trim(line.substr(0, line.find('='))) == "drivers") {
             return true;
@@ -112,7 +113,8 @@ bool HasSoundServer(const AudioOutputProbe& probe) {
     if (const auto runtime = NonEmpty(probe, "XDG_RUNTIME_DIR")) {
         runtimeFolders.insert(runtimeFolders.begin(), fs::path(*runtime));
     }
-    std::vector<fs::path> sockets{SystemPath(probe, "/run/pulse/native"), SystemPath(probe, "/var/run/pulse/native")};
+    std::vector<fs::path> sockets{SystemPath(probe, "/run/pulse/native"),
+                                  SystemPath(probe, "/var/run/pulse/native")};
     if (const auto pulseRuntime = NonEmpty(probe, "PULSE_RUNTIME_PATH")) {
         sockets.push_back(fs::path(*pulseRuntime) / "native");
     }
@@ -148,7 +150,9 @@ bool OpenALSoftIsConfigured(const AudioOutputProbe& probe) {
     return std::any_of(files.begin(), files.end(), ChoosesDrivers);
 }
 
-bool HasAudioOutput(const AudioOutputProbe& probe) { return HasPlaybackDevice(probe) || HasSoundServer(probe); }
+bool HasAudioOutput(const AudioOutputProbe& probe) {
+    return HasPlaybackDevice(probe) || HasSoundServer(probe);
+}
 
 AudioBackendChoice ChooseAudioBackend(const AudioOutputProbe& probe) {
     if (OpenALSoftIsConfigured(probe)) {

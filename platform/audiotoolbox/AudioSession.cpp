@@ -89,7 +89,8 @@ OSStatus AudioSessionGetProperty(AudioSessionPropertyID inID, UInt32* ioDataSize
     if (!state.initialized) {
         return kAudioSessionNotInitialized;
     }
-    if (inID != kAudioSessionProperty_CurrentHardwareOutputVolume && inID != kAudioSessionProperty_AudioCategory) {
+    if (inID != kAudioSessionProperty_CurrentHardwareOutputVolume &&
+        inID != kAudioSessionProperty_AudioCategory) {
         return kAudioSessionUnsupportedPropertyError;
     }
     // Both properties are four bytes wide.
@@ -118,9 +119,13 @@ OSStatus AudioSessionSetActive(bool active) {
 
 namespace AudioSessionSimulation {
 
-void SetHardwareOutputVolume(float volume) { Volume().store(volume); }
+void SetHardwareOutputVolume(float volume) {
+    Volume().store(volume);
+}
 
-float HardwareOutputVolume() { return Volume().load(); }
+float HardwareOutputVolume() {
+    return Volume().load();
+}
 
 bool IsInitialized() {
     std::lock_guard guard(Lock());

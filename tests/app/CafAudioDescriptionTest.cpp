@@ -18,7 +18,9 @@ struct FormatCase {
     ALenum expected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ALFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -62,8 +64,9 @@ TEST(CafAudioDescriptionTest, ParsesTheFieldsInFileOrderAndIgnoresTheRest) {
     EXPECT_EQ(description.framesPerPacket, 1);
     EXPECT_EQ(description.channelsPerFrame, 2);
     EXPECT_EQ(description.bitsPerChannel, 16);
-    EXPECT_EQ(description.ToString(), "CafAudioDescription(sampleRate 44100.9, formatId 'lpcm', formatFlags 12, "
-                                      "bytesPerPacket 4, framesPerPacket 1, channelsPerFrame 2, bitsPerChannel 16)");
+    EXPECT_EQ(description.ToString(),
+              "CafAudioDescription(sampleRate 44100.9, formatId 'lpcm', formatFlags 12, "
+              "bytesPerPacket 4, framesPerPacket 1, channelsPerFrame 2, bitsPerChannel 16)");
 }
 
 TEST(CafAudioDescriptionTest, ShortPayloadRaisesAnArgumentErrorAfterTheFieldsItHolds) {

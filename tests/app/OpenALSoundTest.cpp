@@ -17,9 +17,9 @@
 namespace {
 
 using kelvane::OpenALSound;
-using testsupport::CafBuilder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testsupport::CafBuilder;
 
 class OpenALSoundTest : public ::testing::Test {
 protected:
@@ -66,7 +66,9 @@ struct MalformedCase {
     Kind kind;
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MalformedFileTest : public OpenALSoundTest, public ::testing::WithParamInterface<MalformedCase> {};
 
@@ -112,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, MalformedFileTest,
     ::testing::Values(
         MalformedCase{"MissingFile", {}, Kind::FileNotFound},
-        MalformedCase{"WrongTypeCode", CafBuilder("RIFF").Desc(44100, 1, 16).Data(Tone).Bytes(), Kind::General},
+        MalformedCase{"WrongTypeCode", CafBuilder("RIFF").Desc(44100, 1, 16).Data(Tone).Bytes(),
+                      Kind::General},
         MalformedCase{"TypeCodeInCapitals", CafBuilder("CAFF").Desc(44100, 1, 16).Data(Tone).Bytes(),
                       Kind::General},
         MalformedCase{"TypeCodeWithOneCapital", CafBuilder("Caff").Desc(44100, 1, 16).Data(Tone).Bytes(),
@@ -120,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ShorterThanTheTypeCode", {'c', 'a', 'f'}, Kind::General},
         MalformedCase{"HeaderOnly", CafBuilder().Bytes(), Kind::Argument},
         MalformedCase{"EndsBeforeTheDataChunk", CafBuilder().Desc(44100, 1, 16).Bytes(), Kind::Argument},
-        MalformedCase{"EndsInsideTheDataChunkSize", Truncated(CafBuilder().Desc(44100, 1, 16).Chunk("data", 0), 3),
-                      Kind::Argument},
+        MalformedCase{"EndsInsideTheDataChunkSize",
+                      Truncated(CafBuilder().Desc(44100, 1, 16).Chunk("data", 0), 3), Kind::Argument},
         MalformedCase{"DescriptionUnder32Bytes",
                       CafBuilder()
                           .Chunk("desc",
@@ -133,19 +136,22 @@ INSTANTIATE_TEST_SUITE_P(
                           .Data(Tone)
                           .Bytes(),
                       Kind::Argument},
-        MalformedCase{"DescriptionCutByTheEndOfTheFile",
-                      Truncated(CafBuilder().Desc(44100, 1, 16), 8), Kind::Argument},
+        MalformedCase{"DescriptionCutByTheEndOfTheFile", Truncated(CafBuilder().Desc(44100, 1, 16), 8),
+                      Kind::Argument},
         MalformedCase{"DataSizeMinusOne", CafBuilder().Desc(44100, 1, 16).Chunk("data", -1, Tone).Bytes(),
                       Kind::Overflow},
-        MalformedCase{"DataSize2To31", CafBuilder().Desc(44100, 1, 16).Chunk("data", 2147483648LL, Tone).Bytes(),
+        MalformedCase{"DataSize2To31",
+                      CafBuilder().Desc(44100, 1, 16).Chunk("data", 2147483648LL, Tone).Bytes(),
                       Kind::Overflow},
         MalformedCase{"NegativeOtherChunk",
-                      CafBuilder().Desc(44100, 1, 16).Chunk("free", -1).Data(Tone).Bytes(), Kind::ArgumentOutOfRange},
+                      CafBuilder().Desc(44100, 1, 16).Chunk("free", -1).Data(Tone).Bytes(),
+                      Kind::ArgumentOutOfRange},
         MalformedCase{"OtherChunkNegativeIn32Bits",
                       CafBuilder().Desc(44100, 1, 16).Chunk("pakt", 0x80000000LL).Data(Tone).Bytes(),
                       Kind::ArgumentOutOfRange},
         MalformedCase{"OtherChunkRunningOffTheEnd",
-                      CafBuilder().Desc(44100, 1, 16).Chunk("free", 1000, {1, 2, 3}).Bytes(), Kind::Argument}),
+                      CafBuilder().Desc(44100, 1, 16).Chunk("free", 1000, {1, 2, 3}).Bytes(),
+                      Kind::Argument}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LoadCase {
@@ -157,7 +163,9 @@ struct LoadCase {
     ALint bits;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadTest : public OpenALSoundTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -178,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadTest,
     ::testing::Values(
         LoadCase{"Mono16", CafBuilder().Desc(44100, 1, 16).Data(Tone).Bytes(), 200, 44100, 1, 16},
-        LoadCase{"Stereo8", CafBuilder().Desc(8000, 2, 8).Data(std::vector<std::uint8_t>(64, 128)).Bytes(), 64,
-                 8000, 2, 8},
+        LoadCase{"Stereo8", CafBuilder().Desc(8000, 2, 8).Data(std::vector<std::uint8_t>(64, 128)).Bytes(),
+                 64, 8000, 2, 8},
         LoadCase{"FreeAndPaktChunksSkipped",
                  CafBuilder()
                      .Desc(44100, 1, 16)
@@ -189,18 +197,24 @@ INSTANTIATE_TEST_SUITE_P(
                      .Bytes(),
                  200, 44100, 1, 16},
         LoadCase{"MalformedChunksAfterTheDataNeverRead",
-                 CafBuilder().Desc(44100, 1, 16).Data(Tone).Chunk("desc", -1, {1, 2}).Chunk("zz", 99).Bytes(), 200,
-                 44100, 1, 16},
-        LoadCase{"DataPayloadOfFourBytes", CafBuilder().Desc(44100, 1, 16).Data({}).Bytes(), 0, 44100, 1, 16},
-        LoadCase{"DataLongerThanTheFile", CafBuilder().Desc(44100, 1, 16).Chunk("data", 5000, [] {
-                                              std::vector<std::uint8_t> payload(4, 0);
-                                              payload.insert(payload.end(), Tone.begin(), Tone.end());
-                                              return payload;
-                                          }()).Bytes(),
+                 CafBuilder().Desc(44100, 1, 16).Data(Tone).Chunk("desc", -1, {1, 2}).Chunk("zz", 99).Bytes(),
                  200, 44100, 1, 16},
-        LoadCase{"SampleRateTruncated", CafBuilder().Desc(22050.9, 1, 16).Data(Tone).Bytes(), 200, 22050, 1, 16},
-        LoadCase{"LaterDescriptionWins", CafBuilder().Desc(8000, 2, 8).Desc(44100, 1, 16).Data(Tone).Bytes(), 200,
-                 44100, 1, 16},
+        LoadCase{"DataPayloadOfFourBytes", CafBuilder().Desc(44100, 1, 16).Data({}).Bytes(), 0, 44100, 1, 16},
+        LoadCase{"DataLongerThanTheFile",
+                 CafBuilder()
+                     .Desc(44100, 1, 16)
+                     .Chunk("data", 5000,
+                            [] {
+                                std::vector<std::uint8_t> payload(4, 0);
+                                payload.insert(payload.end(), Tone.begin(), Tone.end());
+                                return payload;
+                            }())
+                     .Bytes(),
+                 200, 44100, 1, 16},
+        LoadCase{"SampleRateTruncated", CafBuilder().Desc(22050.9, 1, 16).Data(Tone).Bytes(), 200, 22050, 1,
+                 16},
+        LoadCase{"LaterDescriptionWins", CafBuilder().Desc(8000, 2, 8).Desc(44100, 1, 16).Data(Tone).Bytes(),
+                 200, 44100, 1, 16},
         LoadCase{"DescriptionPayloadBeyond32BytesIgnored",
                  CafBuilder()
                      .Chunk("desc",
@@ -218,7 +232,8 @@ TEST_F(OpenALSoundTest, DataBeforeAnyDescriptionUploadsWithTheEmptyDescription) 
     OpenALSound sound(Write(CafBuilder().Data(Tone).Desc(44100, 1, 16).Bytes()));
     EXPECT_EQ(sound.Description().sampleRate, 0.0);
     EXPECT_EQ(sound.Description().ALFormat(), AL_FORMAT_STEREO16);
-    EXPECT_THAT(console, ElementsAre("OpenALSound: OpenAL error after uploading the samples: AL_INVALID_VALUE"));
+    EXPECT_THAT(console,
+                ElementsAre("OpenALSound: OpenAL error after uploading the samples: AL_INVALID_VALUE"));
     EXPECT_EQ(SourceInt(sound, AL_BUFFER), static_cast<ALint>(sound.Buffer()));
     sound.Dispose();
 }
@@ -264,13 +279,16 @@ TEST_F(OpenALSoundTest, SecondSoundSetsCategoryAndActivatesWithoutInitialisingAg
     EXPECT_FALSE(platform::AudioSessionSimulation::IsActive());
 
     const platform::UInt32 ambient = platform::kAudioSessionCategory_AmbientSound;
-    ASSERT_EQ(platform::AudioSessionSetProperty(platform::kAudioSessionProperty_AudioCategory, 4, &ambient), 0);
+    ASSERT_EQ(platform::AudioSessionSetProperty(platform::kAudioSessionProperty_AudioCategory, 4, &ambient),
+              0);
     // Initialising again would answer "already initialised" and fail the construction.
     OpenALSound second(path);
     EXPECT_TRUE(platform::AudioSessionSimulation::IsActive());
     platform::UInt32 category = 0;
     platform::UInt32 size = 4;
-    ASSERT_EQ(platform::AudioSessionGetProperty(platform::kAudioSessionProperty_AudioCategory, &size, &category), 0);
+    ASSERT_EQ(
+        platform::AudioSessionGetProperty(platform::kAudioSessionProperty_AudioCategory, &size, &category),
+        0);
     EXPECT_EQ(category, platform::kAudioSessionCategory_MediaPlayback);
     second.Dispose();
     ExpectNothingOpen();

@@ -25,7 +25,8 @@ public:
     }
 
     // A chunk header with the size as stated, followed by the payload as given (they may disagree).
-    CafBuilder& Chunk(std::string_view code, std::int64_t size, const std::vector<std::uint8_t>& payload = {}) {
+    CafBuilder& Chunk(std::string_view code, std::int64_t size,
+                      const std::vector<std::uint8_t>& payload = {}) {
         Code(code);
         Big(static_cast<std::uint64_t>(size), 8);
         return Raw(payload);

@@ -18,13 +18,15 @@ using platform::AudioBackendChoice;
 
 struct ProbeCase {
     const char* name;
-    std::vector<std::string> files;                // below the probe's root; "~/" is the home folder
+    std::vector<std::string> files;                 // below the probe's root; "~/" is the home folder
     std::map<std::string, std::string> environment; // "~" in a value is the home folder
-    std::string configText;                        // written into every file whose name holds "alsoft"
+    std::string configText;                         // written into every file whose name holds "alsoft"
     AudioBackendChoice expected;
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioOutputProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -71,34 +73,69 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, AudioOutputProbeTest,
     ::testing::Values(
         ProbeCase{"NothingThere", {}, {}, "", AudioBackendChoice::NullBackend},
-        ProbeCase{"OnlyAlsaControlDevices", {"dev/snd/controlC0", "dev/snd/timer", "dev/snd/pcmC0D0c"}, {}, "",
+        ProbeCase{"OnlyAlsaControlDevices",
+                  {"dev/snd/controlC0", "dev/snd/timer", "dev/snd/pcmC0D0c"},
+                  {},
+                  "",
                   AudioBackendChoice::NullBackend},
-        ProbeCase{"AlsaPlaybackDevice", {"dev/snd/controlC0", "dev/snd/pcmC0D0p"}, {}, "",
+        ProbeCase{"AlsaPlaybackDevice",
+                  {"dev/snd/controlC0", "dev/snd/pcmC0D0p"},
+                  {},
+                  "",
                   AudioBackendChoice::SystemOutput},
         ProbeCase{"OssDevice", {"dev/dsp"}, {}, "", AudioBackendChoice::SystemOutput},
-        ProbeCase{"PulseSocketOfTheUser", {"run/user/1000/pulse/native"}, {}, "", AudioBackendChoice::SystemOutput},
-        ProbeCase{"PipeWireSocketInTheRuntimeFolder", {"~/runtime/pipewire-0"}, {{"XDG_RUNTIME_DIR", "~/runtime"}},
-                  "", AudioBackendChoice::SystemOutput},
-        ProbeCase{"RemotePulseServer", {}, {{"PULSE_SERVER", "tcp:10.0.0.2"}}, "", AudioBackendChoice::SystemOutput},
-        ProbeCase{"DriversInTheEnvironment", {}, {{"ALSOFT_DRIVERS", "pulse"}}, "",
+        ProbeCase{
+            "PulseSocketOfTheUser", {"run/user/1000/pulse/native"}, {}, "", AudioBackendChoice::SystemOutput},
+        ProbeCase{"PipeWireSocketInTheRuntimeFolder",
+                  {"~/runtime/pipewire-0"},
+                  {{"XDG_RUNTIME_DIR", "~/runtime"}},
+                  "",
+                  AudioBackendChoice::SystemOutput},
+        ProbeCase{"RemotePulseServer",
+                  {},
+                  {{"PULSE_SERVER", "tcp:10.0.0.2"}},
+                  "",
+                  AudioBackendChoice::SystemOutput},
+        ProbeCase{"DriversInTheEnvironment",
+                  {},
+                  {{"ALSOFT_DRIVERS", "pulse"}},
+                  "",
                   AudioBackendChoice::UserConfigured},
-        ProbeCase{"ConfigurationFileInTheEnvironment", {}, {{"ALSOFT_CONF", "/somewhere/my.conf"}}, "",
+        ProbeCase{"ConfigurationFileInTheEnvironment",
+                  {},
+                  {{"ALSOFT_CONF", "/somewhere/my.conf"}},
+                  "",
                   AudioBackendChoice::UserConfigured},
         ProbeCase{"StockSystemFileChoosesNoDrivers",
                   {"etc/openal/alsoft.conf"},
                   {},
                   "[general]\n#drivers =\n[decoder]\nhq-mode = false\n[wave]\n",
                   AudioBackendChoice::NullBackend},
-        ProbeCase{"DriversOfAnotherBlockOnly", {"etc/openal/alsoft.conf"}, {}, "[pulse]\ndrivers = x\n",
+        ProbeCase{"DriversOfAnotherBlockOnly",
+                  {"etc/openal/alsoft.conf"},
+                  {},
+                  "[pulse]\ndrivers = x\n",
                   AudioBackendChoice::NullBackend},
         ProbeCase{"SystemFile", {"etc/openal/alsoft.conf"}, {}, Drivers, AudioBackendChoice::UserConfigured},
-        ProbeCase{"XdgSystemFile", {"etc/xdg/alsoft.conf"}, {}, "drivers=null\n", AudioBackendChoice::UserConfigured},
-        ProbeCase{"HomeRcFile", {"~/.alsoftrc"}, {}, Drivers, AudioBackendChoice::UserConfigured},
-        ProbeCase{"UserConfigFolder", {"~/.config/alsoft.conf"}, {}, Drivers, AudioBackendChoice::UserConfigured},
-        ProbeCase{"XdgConfigHome", {"~/cfg/alsoft.conf"}, {{"XDG_CONFIG_HOME", "~/cfg"}}, Drivers,
+        ProbeCase{"XdgSystemFile",
+                  {"etc/xdg/alsoft.conf"},
+                  {},
+                  "drivers=null\n",
                   AudioBackendChoice::UserConfigured},
-        ProbeCase{"BesideTheProgram", {"program/alsoft.conf"}, {}, Drivers, AudioBackendChoice::UserConfigured},
-        ProbeCase{"ConfiguredWinsOverOutput", {"dev/snd/pcmC0D0p", "~/.alsoftrc"}, {}, Drivers,
+        ProbeCase{"HomeRcFile", {"~/.alsoftrc"}, {}, Drivers, AudioBackendChoice::UserConfigured},
+        ProbeCase{
+            "UserConfigFolder", {"~/.config/alsoft.conf"}, {}, Drivers, AudioBackendChoice::UserConfigured},
+        ProbeCase{"XdgConfigHome",
+                  {"~/cfg/alsoft.conf"},
+                  {{"XDG_CONFIG_HOME", "~/cfg"}},
+                  Drivers,
+                  AudioBackendChoice::UserConfigured},
+        ProbeCase{
+            "BesideTheProgram", {"program/alsoft.conf"}, {}, Drivers, AudioBackendChoice::UserConfigured},
+        ProbeCase{"ConfiguredWinsOverOutput",
+                  {"dev/snd/pcmC0D0p", "~/.alsoftrc"},
+                  {},
+                  Drivers,
                   AudioBackendChoice::UserConfigured}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -33,7 +33,9 @@ struct StatusCase {
     OSStatus expected;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioSessionStatusTest : public AudioSessionTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -48,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, AudioSessionStatusTest,
     ::testing::Values(
         StatusCase{"SetPropertyBeforeInitialising", false,
-                   [] { return SetCategory(kAudioSessionCategory_MediaPlayback); }, kAudioSessionNotInitialized},
+                   [] { return SetCategory(kAudioSessionCategory_MediaPlayback); },
+                   kAudioSessionNotInitialized},
         StatusCase{"GetPropertyBeforeInitialising", false,
                    [] { return GetFourBytes(kAudioSessionProperty_CurrentHardwareOutputVolume); },
                    kAudioSessionNotInitialized},
@@ -57,16 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"InitialisingTwice", true,
                    [] { return AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr); },
                    kAudioSessionAlreadyInitialized},
-        StatusCase{"MediaPlaybackCategory", true, [] { return SetCategory(kAudioSessionCategory_MediaPlayback); },
-                   kAudioSessionNoError},
-        StatusCase{"CategoryOfTwoBytes", true, [] { return SetCategory(kAudioSessionCategory_MediaPlayback, 2); },
+        StatusCase{"MediaPlaybackCategory", true,
+                   [] { return SetCategory(kAudioSessionCategory_MediaPlayback); }, kAudioSessionNoError},
+        StatusCase{"CategoryOfTwoBytes", true,
+                   [] { return SetCategory(kAudioSessionCategory_MediaPlayback, 2); },
                    kAudioSessionBadPropertySizeError},
         StatusCase{"UnknownCategory", true, [] { return SetCategory(FourCharCode("xyzw")); },
                    kAudioSessionIncompatibleCategory},
         StatusCase{"SettingTheReadOnlyVolume", true,
                    [] {
                        const float volume = 0.5f;
-                       return AudioSessionSetProperty(kAudioSessionProperty_CurrentHardwareOutputVolume, 4, &volume);
+                       return AudioSessionSetProperty(kAudioSessionProperty_CurrentHardwareOutputVolume, 4,
+                                                      &volume);
                    },
                    kAudioSessionUnsupportedPropertyError},
         StatusCase{"GettingAnUnknownProperty", true, [] { return GetFourBytes(FourCharCode("zzzz")); },
@@ -110,11 +115,13 @@ TEST_F(AudioSessionTest, KeepsCategoryAndActivation) {
     ASSERT_EQ(AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr), kAudioSessionNoError);
     UInt32 category = 0;
     UInt32 size = 4;
-    ASSERT_EQ(AudioSessionGetProperty(kAudioSessionProperty_AudioCategory, &size, &category), kAudioSessionNoError);
+    ASSERT_EQ(AudioSessionGetProperty(kAudioSessionProperty_AudioCategory, &size, &category),
+              kAudioSessionNoError);
     EXPECT_EQ(category, kAudioSessionCategory_SoloAmbientSound);
 
     ASSERT_EQ(SetCategory(kAudioSessionCategory_MediaPlayback), kAudioSessionNoError);
-    ASSERT_EQ(AudioSessionGetProperty(kAudioSessionProperty_AudioCategory, &size, &category), kAudioSessionNoError);
+    ASSERT_EQ(AudioSessionGetProperty(kAudioSessionProperty_AudioCategory, &size, &category),
+              kAudioSessionNoError);
     EXPECT_EQ(category, kAudioSessionCategory_MediaPlayback);
 
     EXPECT_FALSE(AudioSessionSimulation::IsActive());
