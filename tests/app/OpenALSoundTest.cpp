@@ -105,9 +105,8 @@ TEST_P(MalformedFileTest, RaisesItsErrorAndLeavesNothingOpen) {
 }
 
 std::vector<std::uint8_t> Truncated(const CafBuilder& file, std::size_t drop) {
-    auto bytes = file.Bytes();
-    bytes.resize(bytes.size() - drop);
-    return bytes;
+    const auto& bytes = file.Bytes();
+    return {bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(drop)};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,12 +14,18 @@
 
 namespace {
 
+// ctest names the bundle; a run by hand from the build folder finds it there.
 std::filesystem::path TonePath() {
     const char* bundle = std::getenv("GADGET_BUNDLE");
-    return std::filesystem::path(bundle ? bundle : "Gadget.app") / "Tone.caf";
+    return std::filesystem::path(bundle ? bundle : "../Gadget.app") / "Tone.caf";
 }
 
+#define SKIP_WITHOUT_BUNDLE()                                                                                \
+    if (!std::getenv("GADGET_BUNDLE") && !std::filesystem::exists(TonePath()))                               \
+    GTEST_SKIP() << "no bundle here; set GADGET_BUNDLE to the bundle folder"
+
 TEST(ToneAssetTest, LoadsAsMono16At44100WithoutOpenALErrors) {
+    SKIP_WITHOUT_BUNDLE();
     platform::PrepareAudioOutput();
     std::vector<std::string> console;
     platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
@@ -35,6 +41,7 @@ TEST(ToneAssetTest, LoadsAsMono16At44100WithoutOpenALErrors) {
 }
 
 TEST(ToneAssetTest, LoopStartsAtZeroAndClosesWithoutAJump) {
+    SKIP_WITHOUT_BUNDLE();
     std::ifstream in(TonePath(), std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
