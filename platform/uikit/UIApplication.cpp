@@ -25,6 +25,11 @@ UIApplication::MainLoop& InstalledMainLoop() {
     return loop;
 }
 
+UIApplication::URLOpener& Opener() {
+    static UIApplication::URLOpener opener;
+    return opener;
+}
+
 double Seconds() { return Clock::ToSeconds(Clock::Now()); }
 
 } // namespace
@@ -114,8 +119,10 @@ bool UIApplication::OpenURL(const std::shared_ptr<NSURL>& url) {
         return false;
     }
     openedURLs.push_back(url->AbsoluteString());
-    return urlOpener ? urlOpener(url->AbsoluteString()) : true;
+    return Opener() ? Opener()(url->AbsoluteString()) : true;
 }
+
+void UIApplication::SetURLOpener(URLOpener opener) { Opener() = std::move(opener); }
 
 void UIApplication::MakeKeyWindow(const std::shared_ptr<UIWindow>& window) {
     if (!window) {

@@ -71,8 +71,9 @@ public:
     // returns the opener's answer, true when there is none, false for a null URL.
     bool OpenURL(const std::shared_ptr<NSURL>& url);
     const std::vector<std::string>& OpenedURLs() const { return openedURLs; }
+    // Process-wide, set by the host; it outlives application instances.
     using URLOpener = std::function<bool(const std::string& url)>;
-    void SetURLOpener(URLOpener opener) { urlOpener = std::move(opener); }
+    static void SetURLOpener(URLOpener opener);
 
     const std::shared_ptr<UIWindow>& KeyWindow() const { return keyWindow; }
     const std::vector<std::shared_ptr<UIWindow>>& Windows() const { return windows; }
@@ -106,7 +107,6 @@ private:
     bool statusBarHidden = false;
     UIInterfaceOrientation statusBarOrientation = UIInterfaceOrientation::Portrait;
     std::vector<std::string> openedURLs;
-    URLOpener urlOpener;
     std::shared_ptr<UIWindow> keyWindow;
     std::vector<std::shared_ptr<UIWindow>> windows;
     std::vector<ActiveTouch> touches;
