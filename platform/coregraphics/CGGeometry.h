@@ -21,8 +21,12 @@ struct CGRect {
     CGSize size;
 
     constexpr CGRect() = default;
-    constexpr CGRect(CGPoint origin, CGSize size) : origin(origin), size(size) {}
-    constexpr CGRect(float x, float y, float width, float height) : origin{x, y}, size{width, height} {}
+    constexpr CGRect(CGPoint origin, CGSize size)
+        : origin(origin)
+        , size(size) {}
+    constexpr CGRect(float x, float y, float width, float height)
+        : origin{x, y}
+        , size{width, height} {}
 
     float X() const { return origin.x; }
     float Y() const { return origin.y; }
@@ -30,7 +34,8 @@ struct CGRect {
     float Height() const { return size.height; }
     // Edges are half-open: a point on the right or bottom edge lies outside, as on the phone.
     bool Contains(CGPoint p) const {
-        return p.x >= origin.x && p.y >= origin.y && p.x < origin.x + size.width && p.y < origin.y + size.height;
+        return p.x >= origin.x && p.y >= origin.y && p.x < origin.x + size.width &&
+               p.y < origin.y + size.height;
     }
     friend bool operator==(const CGRect&, const CGRect&) = default;
 };

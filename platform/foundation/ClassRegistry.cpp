@@ -37,7 +37,8 @@ void Register(const std::string& name, const std::type_info& type, Factory facto
     if (it != Classes().end()) {
         if (it->second.type != std::type_index(type)) {
             throw InvalidOperationException("ClassRegistry: the name '" + name +
-                                            "' is registered already, for another type than " + TypeNameOf(type));
+                                            "' is registered already, for another type than " +
+                                            TypeNameOf(type));
         }
         return;
     }

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-std::shared_ptr<NSDictionary> NSDictionary::DictionaryWithObjects(const std::vector<std::shared_ptr<NSObject>>& objects,
-                                                                  const std::vector<std::string>& keys) {
+std::shared_ptr<NSDictionary>
+NSDictionary::DictionaryWithObjects(const std::vector<std::shared_ptr<NSObject>>& objects,
+                                    const std::vector<std::string>& keys) {
     if (objects.size() != keys.size()) {
         throw ArgumentException("NSDictionary: " + std::to_string(objects.size()) + " objects for " +
                                     std::to_string(keys.size()) + " keys",
@@ -15,7 +16,8 @@ std::shared_ptr<NSDictionary> NSDictionary::DictionaryWithObjects(const std::vec
     auto dictionary = std::make_shared<NSDictionary>();
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (!objects[i]) {
-            throw ArgumentNullException("objects", "NSDictionary: the object for key '" + keys[i] + "' is null");
+            throw ArgumentNullException("objects",
+                                        "NSDictionary: the object for key '" + keys[i] + "' is null");
         }
         dictionary->entries[keys[i]] = objects[i];
     }

@@ -14,8 +14,9 @@ class NSDictionary : public NSObject {
 public:
     // The phone's dictionaryWithObjects:forKeys:, objects first. The lists must be equally long and
     // hold no null object (ArgumentException, ArgumentNullException); a repeated key keeps the last object.
-    static std::shared_ptr<NSDictionary> DictionaryWithObjects(const std::vector<std::shared_ptr<NSObject>>& objects,
-                                                               const std::vector<std::string>& keys);
+    static std::shared_ptr<NSDictionary>
+    DictionaryWithObjects(const std::vector<std::shared_ptr<NSObject>>& objects,
+                          const std::vector<std::string>& keys);
 
     std::size_t Count() const { return entries.size(); }
     // The object of `key`, or null.

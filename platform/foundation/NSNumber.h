@@ -10,7 +10,8 @@ namespace platform {
 class NSNumber : public NSObject {
 public:
     static std::shared_ptr<NSNumber> NumberWithBool(bool value) { return std::make_shared<NSNumber>(value); }
-    explicit NSNumber(bool value) : value(value) {}
+    explicit NSNumber(bool value)
+        : value(value) {}
     bool BoolValue() const { return value; }
 
 private:

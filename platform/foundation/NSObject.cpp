@@ -12,12 +12,14 @@ namespace platform {
 
 std::string TypeNameOf(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                    std::free);
+    std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
 }
 
-std::string TypeNameOf(const NSObject& object) { return TypeNameOf(typeid(object)); }
+std::string TypeNameOf(const NSObject& object) {
+    return TypeNameOf(typeid(object));
+}
 
 void NSObject::SetOutlet(const std::string& name, std::shared_ptr<NSObject> object) {
     std::lock_guard guard(outletLock);
@@ -34,9 +36,11 @@ std::shared_ptr<NSObject> NSObject::OutletObject(const std::string& name) const 
     return it == outlets.end() ? nullptr : it->second;
 }
 
-void NSObject::ThrowOutletCast(const std::string& name, const std::type_info& wanted, const NSObject& actual) {
+void NSObject::ThrowOutletCast(const std::string& name, const std::type_info& wanted,
+                               const NSObject& actual) {
     std::string target = TypeNameOf(wanted);
-    throw InvalidCastException("Outlet '" + name + "' holds a " + TypeNameOf(actual) + ", not a " + target, target);
+    throw InvalidCastException("Outlet '" + name + "' holds a " + TypeNameOf(actual) + ", not a " + target,
+                               target);
 }
 
 void NSObject::PerformOnMainThread(std::function<void()> work, bool waitUntilDone) {

@@ -60,7 +60,8 @@ bool NSRunLoop::RunPass(const std::string& mode) {
         } catch (...) {
             // Keep what was queued behind the failing item for the next pass.
             std::lock_guard guard(lock);
-            work.insert(work.begin(), std::make_move_iterator(queued.begin()), std::make_move_iterator(queued.end()));
+            work.insert(work.begin(), std::make_move_iterator(queued.begin()),
+                        std::make_move_iterator(queued.end()));
             throw;
         }
     }
@@ -78,7 +79,7 @@ bool NSRunLoop::RunPass(const std::string& mode) {
     }
     std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
         return a.timer->FireDate() != b.timer->FireDate() ? a.timer->FireDate() < b.timer->FireDate()
-                                                           : a.order < b.order;
+                                                          : a.order < b.order;
     });
     for (const Entry& entry : due) {
         NSTimer& timer = *entry.timer;
@@ -136,9 +137,13 @@ bool NSRunLoop::HasPendingWork() const {
     return !work.empty();
 }
 
-void NSRunLoop::ClaimMainThread() { mainThread = std::this_thread::get_id(); }
+void NSRunLoop::ClaimMainThread() {
+    mainThread = std::this_thread::get_id();
+}
 
-bool NSRunLoop::IsMainThread() const { return mainThread.load() == std::this_thread::get_id(); }
+bool NSRunLoop::IsMainThread() const {
+    return mainThread.load() == std::this_thread::get_id();
+}
 
 void NSRunLoop::Reset() {
     std::vector<Entry> dropped;
@@ -185,6 +190,8 @@ void PerformOnMainThread(std::function<void()> work, bool waitUntilDone) {
     Clock::WaitUntil(Clock::Forever, finished);
 }
 
-bool IsMainThread() { return NSRunLoop::MainRunLoop()->IsMainThread(); }
+bool IsMainThread() {
+    return NSRunLoop::MainRunLoop()->IsMainThread();
+}
 
 } // namespace platform

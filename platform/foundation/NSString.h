@@ -10,8 +10,11 @@ namespace platform {
 
 class NSString : public NSObject {
 public:
-    explicit NSString(std::string text) : text(std::move(text)) {}
-    static std::shared_ptr<NSString> From(std::string text) { return std::make_shared<NSString>(std::move(text)); }
+    explicit NSString(std::string text)
+        : text(std::move(text)) {}
+    static std::shared_ptr<NSString> From(std::string text) {
+        return std::make_shared<NSString>(std::move(text));
+    }
     const std::string& Text() const { return text; }
 
 private:

@@ -15,7 +15,9 @@ std::shared_ptr<NSTimer> NSTimer::TimerWithTimeInterval(double seconds, Action a
 }
 
 NSTimer::NSTimer(double seconds, Action action, bool repeats)
-    : interval(std::isnan(seconds) || seconds <= 0 ? 0.0001 : seconds), action(std::move(action)), repeats(repeats) {
+    : interval(std::isnan(seconds) || seconds <= 0 ? 0.0001 : seconds)
+    , action(std::move(action))
+    , repeats(repeats) {
     if (std::isinf(seconds)) {
         throw ArgumentOutOfRangeException("seconds", "NSTimer: the period is infinite");
     }
@@ -24,7 +26,9 @@ NSTimer::NSTimer(double seconds, Action action, bool repeats)
     }
 }
 
-void NSTimer::Invalidate() { valid = false; }
+void NSTimer::Invalidate() {
+    valid = false;
+}
 
 std::int64_t NSTimer::Boundary(std::int64_t index) const {
     return anchor + Clock::FromSeconds(static_cast<double>(index) * interval);

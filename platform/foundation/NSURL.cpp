@@ -17,9 +17,11 @@ bool AllowedInUrl(unsigned char c) {
 
 } // namespace
 
-NSURL::NSURL(std::string value) : text(std::move(value)) {
+NSURL::NSURL(std::string value)
+    : text(std::move(value)) {
     std::size_t colon = text.find(':');
-    bool schemeOk = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(text[0]));
+    bool schemeOk =
+        colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(text[0]));
     for (std::size_t i = 0; schemeOk && i < colon; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         schemeOk = std::isalnum(c) || c == '+' || c == '-' || c == '.';
@@ -34,6 +36,8 @@ NSURL::NSURL(std::string value) : text(std::move(value)) {
     }
 }
 
-std::string NSURL::Scheme() const { return text.substr(0, text.find(':')); }
+std::string NSURL::Scheme() const {
+    return text.substr(0, text.find(':'));
+}
 
 } // namespace platform

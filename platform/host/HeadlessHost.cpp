@@ -28,10 +28,13 @@ void HeadlessHost::Advance(double seconds) {
     ManualStepper::Advance(seconds, [this] { ComposeAndPresent(); });
 }
 
-void HeadlessHost::Settle() { ManualStepper::Settle(); }
+void HeadlessHost::Settle() {
+    ManualStepper::Settle();
+}
 
 CGPoint HeadlessHost::LastPoint(int finger) const {
-    auto it = std::find_if(fingers.begin(), fingers.end(), [finger](const auto& f) { return f.first == finger; });
+    auto it =
+        std::find_if(fingers.begin(), fingers.end(), [finger](const auto& f) { return f.first == finger; });
     return it == fingers.end() ? CGPoint{} : it->second;
 }
 
@@ -55,7 +58,9 @@ void HeadlessHost::TouchUp(CGPoint point, int finger) {
     Touch(finger, UITouchPhase::Ended, point);
 }
 
-void HeadlessHost::TouchUp(int finger) { TouchUp(LastPoint(finger), finger); }
+void HeadlessHost::TouchUp(int finger) {
+    TouchUp(LastPoint(finger), finger);
+}
 
 void HeadlessHost::TouchCancel(int finger) {
     CGPoint point = LastPoint(finger);

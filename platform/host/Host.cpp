@@ -18,7 +18,9 @@ std::uint32_t ScreenSurface::Pixel(int x, int y) const {
     return pixels[static_cast<std::size_t>(y) * ScreenWidth + static_cast<std::size_t>(x)];
 }
 
-void ScreenSurface::Fill(std::uint32_t argb) { std::fill(pixels.begin(), pixels.end(), argb); }
+void ScreenSurface::Fill(std::uint32_t argb) {
+    std::fill(pixels.begin(), pixels.end(), argb);
+}
 
 Host::Host() = default;
 
@@ -46,6 +48,8 @@ void Host::Touch(int finger, UITouchPhase phase, CGPoint point) {
     UIApplication::SharedApplication()->SendTouch(finger, phase, point);
 }
 
-void Host::Shake() { UIApplication::SharedApplication()->SendShake(); }
+void Host::Shake() {
+    UIApplication::SharedApplication()->SendShake();
+}
 
 } // namespace platform::host

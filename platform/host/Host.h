@@ -25,7 +25,8 @@ constexpr int ScreenHeight = 480;
 // padding (the layout of Cairo's ARGB32 image surfaces, so a compositor can draw into it directly).
 class ScreenSurface {
 public:
-    ScreenSurface() : pixels(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0xFF000000u) {}
+    ScreenSurface()
+        : pixels(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0xFF000000u) {}
     std::uint32_t* Data() { return pixels.data(); }
     const std::uint32_t* Data() const { return pixels.data(); }
     static constexpr int Stride() { return ScreenWidth * 4; }

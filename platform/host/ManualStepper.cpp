@@ -18,7 +18,8 @@ void Settle() {
         while (loop->HasPendingWork()) {
             loop->RunPass(std::string{});
         }
-        bool quiet = Clock::WaitForQuietThreads(std::chrono::milliseconds(100), [&] { return loop->HasPendingWork(); });
+        bool quiet = Clock::WaitForQuietThreads(std::chrono::milliseconds(100),
+                                                [&] { return loop->HasPendingWork(); });
         if (quiet && !loop->HasPendingWork()) {
             return;
         }

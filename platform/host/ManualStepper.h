@@ -1,6 +1,7 @@
 // Driving the main thread by hand against the manual clock: the clock moves from one due moment (a
 // timer's fire date, a sleeping platform thread's deadline) to the next, and at each one the main run
 // loop runs a pass and the worker threads settle, so that every run is the same whatever the machine.
+// At one moment the threads that wake act first (their main-thread work included), then the timers fire.
 #pragma once
 
 #include <functional>

@@ -41,8 +41,9 @@ thread_local detail::TrackedThread* current = nullptr;
 
 std::int64_t RealNow() {
     auto now = std::chrono::system_clock::now();
-    auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, TicksPerSecond>>>(
-        now.time_since_epoch());
+    auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, TicksPerSecond>>>(
+            now.time_since_epoch());
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -79,7 +80,9 @@ bool QuietLocked() {
 
 } // namespace
 
-std::int64_t Now() { return manual ? manualNow.load() : RealNow(); }
+std::int64_t Now() {
+    return manual ? manualNow.load() : RealNow();
+}
 
 std::int64_t FromSeconds(double seconds) {
     double ticks = std::round(seconds * static_cast<double>(TicksPerSecond));
@@ -95,7 +98,9 @@ std::int64_t FromSeconds(double seconds) {
     return static_cast<std::int64_t>(ticks);
 }
 
-double ToSeconds(std::int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(TicksPerSecond); }
+double ToSeconds(std::int64_t ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(TicksPerSecond);
+}
 
 std::int64_t FromDate(int year, int month, int day, int hour, int minute, int second) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
@@ -122,7 +127,9 @@ void UseReal() {
     Changed().notify_all();
 }
 
-bool IsManual() { return manual; }
+bool IsManual() {
+    return manual;
+}
 
 void Advance(std::int64_t ticks) {
     if (ticks < 0) {
@@ -224,7 +231,9 @@ bool WaitForQuietThreads(std::chrono::milliseconds timeout, const std::function<
 
 namespace detail {
 
-void SetCurrentThread(TrackedThread* record) { current = record; }
+void SetCurrentThread(TrackedThread* record) {
+    current = record;
+}
 
 void Track(TrackedThread* record) {
     std::lock_guard guard(Lock());

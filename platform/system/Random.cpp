@@ -15,11 +15,15 @@ std::uint32_t ClockSeed() {
 
 } // namespace
 
-Random::Random() : engine(ClockSeed()) {}
+Random::Random()
+    : engine(ClockSeed()) {}
 
-Random::Random(std::uint32_t seed) : engine(seed) {}
+Random::Random(std::uint32_t seed)
+    : engine(seed) {}
 
-int Random::Next() { return std::uniform_int_distribution<int>(0, 2147483646)(engine); }
+int Random::Next() {
+    return std::uniform_int_distribution<int>(0, 2147483646)(engine);
+}
 
 int Random::Next(int maxExclusive) {
     if (maxExclusive < 0) {
@@ -30,7 +34,8 @@ int Random::Next(int maxExclusive) {
 
 int Random::Next(int minInclusive, int maxExclusive) {
     if (minInclusive > maxExclusive) {
-        throw ArgumentOutOfRangeException("minInclusive", "Random::Next: the lower bound exceeds the upper bound");
+        throw ArgumentOutOfRangeException("minInclusive",
+                                          "Random::Next: the lower bound exceeds the upper bound");
     }
     if (minInclusive == maxExclusive) {
         return minInclusive;
@@ -38,6 +43,8 @@ int Random::Next(int minInclusive, int maxExclusive) {
     return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine);
 }
 
-double Random::NextDouble() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine); }
+double Random::NextDouble() {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+}
 
 } // namespace platform

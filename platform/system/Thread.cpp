@@ -79,7 +79,8 @@ void Run(Thread::State* state) {
 
 } // namespace
 
-Thread::Thread(std::function<void()> body) : state(std::make_shared<State>()) {
+Thread::Thread(std::function<void()> body)
+    : state(std::make_shared<State>()) {
     if (!body) {
         throw ArgumentNullException("body");
     }
@@ -101,14 +102,18 @@ void Thread::Start() {
     Threads().threads.push_back(state);
 }
 
-bool Thread::IsAlive() const { return state->alive; }
+bool Thread::IsAlive() const {
+    return state->alive;
+}
 
 void Thread::RequestStop() {
     state->stop = true;
     Clock::Notify();
 }
 
-bool Thread::IsStopRequested() const { return state->stop; }
+bool Thread::IsStopRequested() const {
+    return state->stop;
+}
 
 void Thread::Join() {
     if (currentState == state.get()) {
@@ -133,7 +138,9 @@ bool Thread::Sleep(double seconds) {
     return !Clock::WaitUntil(deadline, stopped);
 }
 
-bool Thread::CurrentStopRequested() { return currentState && currentState->stop; }
+bool Thread::CurrentStopRequested() {
+    return currentState && currentState->stop;
+}
 
 void Thread::StopAll() {
     if (currentState) {

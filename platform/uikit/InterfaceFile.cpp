@@ -19,7 +19,8 @@
 namespace platform {
 
 InterfaceFileException::InterfaceFileException(std::string path, const std::string& problem)
-    : Exception("Interface file " + path + ": " + problem), path(std::move(path)) {}
+    : Exception("Interface file " + path + ": " + problem)
+    , path(std::move(path)) {}
 
 namespace InterfaceFile {
 
@@ -39,7 +40,9 @@ struct Kind {
     bool (*isBase)(const NSObject&);
 };
 
-template <typename T> bool Is(const NSObject& object) { return dynamic_cast<const T*>(&object) != nullptr; }
+template <typename T> bool Is(const NSObject& object) {
+    return dynamic_cast<const T*>(&object) != nullptr;
+}
 
 const Kind kinds[] = {
     {"window", "UIWindow", "UIWindow", Is<UIWindow>},
@@ -50,8 +53,8 @@ const Kind kinds[] = {
 };
 
 const std::set<std::string> commonKeys = {"type", "id", "class", "outlets"};
-const std::set<std::string> viewKeys = {"frame", "hidden", "userInteraction", "multipleTouch", "backgroundColor",
-                                        "subviews"};
+const std::set<std::string> viewKeys = {"frame",         "hidden",          "userInteraction",
+                                        "multipleTouch", "backgroundColor", "subviews"};
 
 struct PendingOutlets {
     std::shared_ptr<NSObject> object;
@@ -219,7 +222,8 @@ private:
                 Fail(where, "has a \"frame\" that is not [x, y, width, height]");
             }
             float x = Number((*frame)[0], where, "frame x"), y = Number((*frame)[1], where, "frame y");
-            float w = Number((*frame)[2], where, "frame width"), h = Number((*frame)[3], where, "frame height");
+            float w = Number((*frame)[2], where, "frame width"),
+                  h = Number((*frame)[3], where, "frame height");
             if (w < 0 || h < 0) {
                 Fail(where, "has a \"frame\" with a negative size");
             }
@@ -251,7 +255,7 @@ private:
                     if (images->contains(state)) {
                         std::string name = Text(*images, state, where + ".images");
                         UIControlState which = std::string(state) == "normal" ? UIControlState::Normal
-                                                                               : UIControlState::Highlighted;
+                                                                              : UIControlState::Highlighted;
                         button->SetImage(Image(name, where), which, name);
                     }
                 }
@@ -287,7 +291,8 @@ private:
             return it->second;
         }
         if (!value.is_array() || value.size() != 4) {
-            Fail(where, "has a \"backgroundColor\" that is neither a preset name nor [red, green, blue, alpha]");
+            Fail(where,
+                 "has a \"backgroundColor\" that is neither a preset name nor [red, green, blue, alpha]");
         }
         float c[4];
         for (int i = 0; i < 4; ++i) {
@@ -324,7 +329,8 @@ private:
             std::string id = item.value().get<std::string>();
             auto found = contents.byId.find(id);
             if (found == contents.byId.end()) {
-                Fail(where, "connects the outlet \"" + item.key() + "\" to \"" + id + "\", which no object has as id");
+                Fail(where, "connects the outlet \"" + item.key() + "\" to \"" + id +
+                                "\", which no object has as id");
             }
             try {
                 target.SetOutlet(item.key(), found->second);
@@ -340,7 +346,9 @@ private:
 
 } // namespace
 
-void SetImageLoader(ImageLoader loader) { Loader() = std::move(loader); }
+void SetImageLoader(ImageLoader loader) {
+    Loader() = std::move(loader);
+}
 
 std::string PathFor(const std::string& name) {
     std::filesystem::path path = name;

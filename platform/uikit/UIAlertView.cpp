@@ -17,7 +17,9 @@ UIAlertView::TextMeasure& Measure() {
 
 } // namespace
 
-void UIAlertView::SetTextMeasure(TextMeasure measure) { Measure() = std::move(measure); }
+void UIAlertView::SetTextMeasure(TextMeasure measure) {
+    Measure() = std::move(measure);
+}
 
 float UIAlertView::MeasureText(const std::string& text, float width, float fontSize) {
     if (Measure()) {
@@ -43,12 +45,15 @@ float UIAlertView::MeasureText(const std::string& text, float width, float fontS
 }
 
 UIAlertView::UIAlertView(std::string title, std::string message, std::string cancelButtonTitle)
-    : title(std::move(title)), message(std::move(message)), cancelButtonTitle(std::move(cancelButtonTitle)) {
+    : title(std::move(title))
+    , message(std::move(message))
+    , cancelButtonTitle(std::move(cancelButtonTitle)) {
     SetBackgroundColor({0.1f, 0.15f, 0.35f, 0.9f});
     if (!this->cancelButtonTitle.empty()) {
         cancelButton = std::make_shared<UIButton>();
         cancelButton->SetTitle(this->cancelButtonTitle, UIControlState::Normal);
-        cancelButton->TouchUpInside().Subscribe([this](UIControl&) { DismissWithClickedButtonIndex(0, true); });
+        cancelButton->TouchUpInside().Subscribe(
+            [this](UIControl&) { DismissWithClickedButtonIndex(0, true); });
         AddSubview(cancelButton);
     }
 }
@@ -85,6 +90,8 @@ void UIAlertView::DismissWithClickedButtonIndex(int, bool) {
     }
 }
 
-bool UIAlertView::IsVisible() const { return UIApplication::SharedApplication()->VisibleAlert().get() == this; }
+bool UIAlertView::IsVisible() const {
+    return UIApplication::SharedApplication()->VisibleAlert().get() == this;
+}
 
 } // namespace platform

@@ -30,7 +30,9 @@ UIApplication::URLOpener& Opener() {
     return opener;
 }
 
-double Seconds() { return Clock::ToSeconds(Clock::Now()); }
+double Seconds() {
+    return Clock::ToSeconds(Clock::Now());
+}
 
 } // namespace
 
@@ -91,7 +93,9 @@ void UIApplication::Shutdown() {
     }
 }
 
-void UIApplication::SetMainLoop(MainLoop loop) { InstalledMainLoop() = std::move(loop); }
+void UIApplication::SetMainLoop(MainLoop loop) {
+    InstalledMainLoop() = std::move(loop);
+}
 
 void UIApplication::Quit() {
     quitRequested = true;
@@ -108,7 +112,9 @@ void UIApplication::RunDefaultMainLoop() {
     }
 }
 
-void UIApplication::SetStatusBarHidden(bool hidden, bool) { statusBarHidden = hidden; }
+void UIApplication::SetStatusBarHidden(bool hidden, bool) {
+    statusBarHidden = hidden;
+}
 
 void UIApplication::SetStatusBarOrientation(UIInterfaceOrientation orientation, bool) {
     statusBarOrientation = orientation;
@@ -122,7 +128,9 @@ bool UIApplication::OpenURL(const std::shared_ptr<NSURL>& url) {
     return Opener() ? Opener()(url->AbsoluteString()) : true;
 }
 
-void UIApplication::SetURLOpener(URLOpener opener) { Opener() = std::move(opener); }
+void UIApplication::SetURLOpener(URLOpener opener) {
+    Opener() = std::move(opener);
+}
 
 void UIApplication::MakeKeyWindow(const std::shared_ptr<UIWindow>& window) {
     if (!window) {
@@ -156,7 +164,8 @@ void UIApplication::Deliver(UITouchPhase phase, const std::shared_ptr<UITouch>& 
 }
 
 void UIApplication::SendTouch(int finger, UITouchPhase phase, CGPoint screenPoint) {
-    auto active = std::find_if(touches.begin(), touches.end(), [finger](const ActiveTouch& t) { return t.finger == finger; });
+    auto active = std::find_if(touches.begin(), touches.end(),
+                               [finger](const ActiveTouch& t) { return t.finger == finger; });
     auto ignored = std::find(ignoredFingers.begin(), ignoredFingers.end(), finger);
     bool lifts = phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled;
     if (ignored != ignoredFingers.end()) {
@@ -177,7 +186,8 @@ void UIApplication::SendTouch(int finger, UITouchPhase phase, CGPoint screenPoin
             hit = root->HitTest(root->ConvertPointFromScreen(screenPoint), &probe);
         }
         bool busy = hit && !hit->IsMultipleTouchEnabled() &&
-                    std::any_of(touches.begin(), touches.end(), [&](const ActiveTouch& t) { return t.touch->View() == hit; });
+                    std::any_of(touches.begin(), touches.end(),
+                                [&](const ActiveTouch& t) { return t.touch->View() == hit; });
         if (!hit || busy) {
             ignoredFingers.push_back(finger);
             return;

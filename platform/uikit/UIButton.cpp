@@ -5,20 +5,25 @@ namespace platform {
 
 namespace {
 
-int Index(UIControlState state) { return state == UIControlState::Highlighted ? 1 : 0; }
+int Index(UIControlState state) {
+    return state == UIControlState::Highlighted ? 1 : 0;
+}
 
 } // namespace
 
 UIButton::UIButton() = default;
 
-UIButton::UIButton(CGRect frame) : UIControl(frame) {}
+UIButton::UIButton(CGRect frame)
+    : UIControl(frame) {}
 
 std::shared_ptr<UIImage> UIButton::ImageForState(UIControlState state) const {
     const Look& look = looks[Index(state)];
     return look.image ? look.image : looks[0].image;
 }
 
-const std::string& UIButton::ImageNameForState(UIControlState state) const { return looks[Index(state)].imageName; }
+const std::string& UIButton::ImageNameForState(UIControlState state) const {
+    return looks[Index(state)].imageName;
+}
 
 void UIButton::SetImage(std::shared_ptr<UIImage> image, UIControlState state, std::string name) {
     Look& look = looks[Index(state)];

@@ -28,7 +28,9 @@ public:
     const std::string& TitleForState(UIControlState state) const;
     void SetTitle(std::string title, UIControlState state);
 
-    UIControlState State() const { return IsHighlighted() ? UIControlState::Highlighted : UIControlState::Normal; }
+    UIControlState State() const {
+        return IsHighlighted() ? UIControlState::Highlighted : UIControlState::Normal;
+    }
     std::shared_ptr<UIImage> CurrentImage() const { return ImageForState(State()); }
     const std::string& CurrentTitle() const { return TitleForState(State()); }
 

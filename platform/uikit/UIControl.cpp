@@ -5,9 +5,12 @@ namespace platform {
 
 UIControl::UIControl() = default;
 
-UIControl::UIControl(CGRect frame) : UIView(frame) {}
+UIControl::UIControl(CGRect frame)
+    : UIView(frame) {}
 
-bool UIControl::Inside(const UITouch& touch) const { return Bounds().Contains(touch.LocationInView(this)); }
+bool UIControl::Inside(const UITouch& touch) const {
+    return Bounds().Contains(touch.LocationInView(this));
+}
 
 void UIControl::TouchesBegan(const NSSet<UITouch>& touches, UIEvent*) {
     if (tracking || touches.Empty()) {

@@ -11,7 +11,9 @@ enum class UIEventSubtype { None = 0, MotionShake = 1 };
 class UIEvent : public NSObject {
 public:
     UIEvent(UIEventType type, UIEventSubtype subtype, double timestamp)
-        : type(type), subtype(subtype), timestamp(timestamp) {}
+        : type(type)
+        , subtype(subtype)
+        , timestamp(timestamp) {}
 
     UIEventType Type() const { return type; }
     UIEventSubtype Subtype() const { return subtype; }

@@ -3,9 +3,14 @@
 
 namespace platform {
 
-UIImageView::UIImageView() { SetUserInteractionEnabled(false); }
+UIImageView::UIImageView() {
+    SetUserInteractionEnabled(false);
+}
 
-UIImageView::UIImageView(CGRect frame) : UIView(frame) { SetUserInteractionEnabled(false); }
+UIImageView::UIImageView(CGRect frame)
+    : UIView(frame) {
+    SetUserInteractionEnabled(false);
+}
 
 void UIImageView::SetImage(std::shared_ptr<UIImage> value, std::string name) {
     image = std::move(value);

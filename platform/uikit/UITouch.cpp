@@ -6,7 +6,10 @@
 namespace platform {
 
 UITouch::UITouch(std::shared_ptr<UIView> view, CGPoint screenPoint, double timestamp)
-    : view(std::move(view)), location(screenPoint), previous(screenPoint), timestamp(timestamp) {}
+    : view(std::move(view))
+    , location(screenPoint)
+    , previous(screenPoint)
+    , timestamp(timestamp) {}
 
 CGPoint UITouch::LocationInView(const UIView* inView) const {
     return inView ? inView->ConvertPointFromScreen(location) : location;

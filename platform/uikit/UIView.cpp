@@ -38,7 +38,8 @@ UIResponder* FirstResponderIn(const UIView& view) {
 
 UIView::UIView() = default;
 
-UIView::UIView(CGRect frame) : frame(frame) {}
+UIView::UIView(CGRect frame)
+    : frame(frame) {}
 
 UIView::~UIView() {
     for (auto& child : subviews) {
@@ -61,7 +62,9 @@ void UIView::SetBounds(CGRect value) {
     ResizedFrom(old);
 }
 
-CGPoint UIView::Center() const { return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}; }
+CGPoint UIView::Center() const {
+    return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+}
 
 void UIView::SetCenter(CGPoint value) {
     frame.origin = {value.x - frame.size.width / 2, value.y - frame.size.height / 2};
@@ -77,7 +80,8 @@ void UIView::ResizedFrom(CGSize old) {
 }
 
 std::vector<std::shared_ptr<UIView>>::iterator UIView::Find(const UIView* view) {
-    return std::find_if(subviews.begin(), subviews.end(), [view](const auto& child) { return child.get() == view; });
+    return std::find_if(subviews.begin(), subviews.end(),
+                        [view](const auto& child) { return child.get() == view; });
 }
 
 bool UIView::IsDescendantOf(const UIView* view) const {
@@ -94,8 +98,8 @@ void UIView::AddSubview(const std::shared_ptr<UIView>& view) {
         throw ArgumentNullException("view");
     }
     if (IsDescendantOf(view.get())) {
-        throw ArgumentException("UIView::AddSubview: a view cannot be added to itself or to one of its subviews",
-                                "view");
+        throw ArgumentException(
+            "UIView::AddSubview: a view cannot be added to itself or to one of its subviews", "view");
     }
     if (view->superview == this) {
         BringSubviewToFront(view);
@@ -159,7 +163,8 @@ const std::shared_ptr<CALayer>& UIView::Layer() {
     if (!layer) {
         layer = LayerClass();
         if (!layer) {
-            throw InvalidOperationException("UIView::Layer: " + TypeNameOf(*this) + "::LayerClass made no layer");
+            throw InvalidOperationException("UIView::Layer: " + TypeNameOf(*this) +
+                                            "::LayerClass made no layer");
         }
         layer->SetBounds(Bounds());
         layer->SetHidden(hidden);
@@ -167,7 +172,9 @@ const std::shared_ptr<CALayer>& UIView::Layer() {
     return layer;
 }
 
-std::shared_ptr<CALayer> UIView::LayerClass() const { return std::make_shared<CALayer>(); }
+std::shared_ptr<CALayer> UIView::LayerClass() const {
+    return std::make_shared<CALayer>();
+}
 
 std::shared_ptr<UIView> UIView::HitTest(CGPoint point, UIEvent* event) {
     if (hidden || !userInteractionEnabled || !PointInside(point, event)) {
@@ -186,11 +193,14 @@ std::shared_ptr<UIView> UIView::HitTest(CGPoint point, UIEvent* event) {
     return SharedAs<UIView>();
 }
 
-bool UIView::PointInside(CGPoint point, UIEvent*) const { return Bounds().Contains(point); }
+bool UIView::PointInside(CGPoint point, UIEvent*) const {
+    return Bounds().Contains(point);
+}
 
 CGPoint UIView::ConvertPointToScreen(CGPoint point) const {
     for (const UIView* at = this; at; at = at->superview) {
-        point = {at->frame.origin.x + point.x - at->boundsOrigin.x, at->frame.origin.y + point.y - at->boundsOrigin.y};
+        point = {at->frame.origin.x + point.x - at->boundsOrigin.x,
+                 at->frame.origin.y + point.y - at->boundsOrigin.y};
     }
     return point;
 }
@@ -202,7 +212,8 @@ CGPoint UIView::ConvertPointFromScreen(CGPoint point) const {
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const UIView* at = *it;
-        point = {point.x - at->frame.origin.x + at->boundsOrigin.x, point.y - at->frame.origin.y + at->boundsOrigin.y};
+        point = {point.x - at->frame.origin.x + at->boundsOrigin.x,
+                 point.y - at->frame.origin.y + at->boundsOrigin.y};
     }
     return point;
 }

@@ -24,7 +24,13 @@ namespace platform {
 class UIViewController;
 class UIWindow;
 
-enum class UIViewAnimationTransition { None = 0, FlipFromLeft = 1, FlipFromRight = 2, CurlUp = 3, CurlDown = 4 };
+enum class UIViewAnimationTransition {
+    None = 0,
+    FlipFromLeft = 1,
+    FlipFromRight = 2,
+    CurlUp = 3,
+    CurlDown = 4
+};
 
 // One committed animation block, for the compositor to play: the view changes of the block have
 // already taken effect; the compositor shows them as `transition` of `view` over `duration` from `start`.

@@ -53,7 +53,9 @@ void UIView::CommitAnimations() {
     AnimationCommitted().Raise(block);
 }
 
-std::vector<UIViewAnimation> UIView::CommittedAnimations() { return Committed(); }
+std::vector<UIViewAnimation> UIView::CommittedAnimations() {
+    return Committed();
+}
 
 void UIView::ClearCommittedAnimations() {
     Committed().clear();

@@ -10,7 +10,8 @@ UIViewController::UIViewController() = default;
 
 UIViewController::UIViewController(const NSCoder&) {}
 
-UIViewController::UIViewController(std::string nibName, const std::string&) : nibName(std::move(nibName)) {}
+UIViewController::UIViewController(std::string nibName, const std::string&)
+    : nibName(std::move(nibName)) {}
 
 UIViewController::~UIViewController() {
     if (view && view->controller == this) {
@@ -22,7 +23,8 @@ const std::shared_ptr<UIView>& UIViewController::View() {
     if (!view) {
         LoadView();
         if (!view) {
-            throw InvalidOperationException("UIViewController: " + TypeNameOf(*this) + "::LoadView set no view");
+            throw InvalidOperationException("UIViewController: " + TypeNameOf(*this) +
+                                            "::LoadView set no view");
         }
     }
     return view;
@@ -54,13 +56,16 @@ void UIViewController::ViewDidAppear(bool) {}
 
 void UIViewController::ViewWillDisappear(bool) {}
 
-UIResponder* UIViewController::NextResponder() const { return view ? view->Superview() : nullptr; }
+UIResponder* UIViewController::NextResponder() const {
+    return view ? view->Superview() : nullptr;
+}
 
 void UIViewController::SetOutlet(const std::string& name, std::shared_ptr<NSObject> object) {
     if (name == "view") {
         auto asView = std::dynamic_pointer_cast<UIView>(object);
         if (object && !asView) {
-            throw InvalidCastException("Outlet 'view' of a view controller takes a UIView, not a " + TypeNameOf(*object),
+            throw InvalidCastException("Outlet 'view' of a view controller takes a UIView, not a " +
+                                           TypeNameOf(*object),
                                        "platform::UIView");
         }
         SetView(std::move(asView));

@@ -6,9 +6,13 @@
 
 namespace platform {
 
-UIWindow::UIWindow() : UIWindow(CGRect(0, 0, 320, 480)) {}
+UIWindow::UIWindow()
+    : UIWindow(CGRect(0, 0, 320, 480)) {}
 
-UIWindow::UIWindow(CGRect frame) : UIView(frame) { SetHidden(true); }
+UIWindow::UIWindow(CGRect frame)
+    : UIView(frame) {
+    SetHidden(true);
+}
 
 void UIWindow::MakeKeyAndVisible() {
     bool wasVisible = IsVisible();
@@ -24,8 +28,12 @@ void UIWindow::MakeKeyAndVisible() {
     }
 }
 
-bool UIWindow::IsKeyWindow() const { return UIApplication::SharedApplication()->KeyWindow().get() == this; }
+bool UIWindow::IsKeyWindow() const {
+    return UIApplication::SharedApplication()->KeyWindow().get() == this;
+}
 
-UIResponder* UIWindow::NextResponder() const { return UIApplication::SharedApplication().get(); }
+UIResponder* UIWindow::NextResponder() const {
+    return UIApplication::SharedApplication().get();
+}
 
 } // namespace platform

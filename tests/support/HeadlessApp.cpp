@@ -21,21 +21,17 @@ HeadlessApp::~HeadlessApp() {
 
 std::shared_ptr<platform::UIApplicationDelegate> HeadlessApp::Launch(const std::string& delegateClass,
                                                                      const std::string& interfaceFile) {
-    running = true;
     return platform::UIApplication::Launch({}, delegateClass, interfaceFile)->Delegate();
 }
 
 void HeadlessApp::RunMain(const std::function<void()>& main, std::function<void()> steps) {
     SetScript(std::move(steps));
-    running = true;
     main();
-    running = false;
     SetScript(nullptr);
 }
 
 void HeadlessApp::Quit() {
     platform::UIApplication::Shutdown();
-    running = false;
 }
 
 } // namespace testsupport

@@ -30,7 +30,8 @@ public:
     // UIApplication::Launch with the default application class; returns the delegate.
     std::shared_ptr<platform::UIApplicationDelegate> Launch(const std::string& delegateClass,
                                                             const std::string& interfaceFile = {});
-    template <typename T> std::shared_ptr<T> Launch(const std::string& delegateClass, const std::string& interfaceFile = {}) {
+    template <typename T>
+    std::shared_ptr<T> Launch(const std::string& delegateClass, const std::string& interfaceFile = {}) {
         return std::dynamic_pointer_cast<T>(Launch(delegateClass, interfaceFile));
     }
     // Calls `main` (which enters UIApplicationMain); the application's main loop is `steps`.
@@ -40,9 +41,6 @@ public:
     // The shake, as the phone's hardware gives it.
     using HeadlessHost::Shake;
     void Quit();
-
-private:
-    bool running = false;
 };
 
 } // namespace testsupport

@@ -8,7 +8,9 @@
 
 namespace testsupport {
 
-std::int64_t ManualClock::Start() { return platform::Clock::FromDate(2010, 6, 1, 12, 0, 0); }
+std::int64_t ManualClock::Start() {
+    return platform::Clock::FromDate(2010, 6, 1, 12, 0, 0);
+}
 
 ManualClock::ManualClock() {
     platform::NSRunLoop::MainRunLoop()->ClaimMainThread();
@@ -22,8 +24,12 @@ ManualClock::~ManualClock() {
     platform::Clock::UseReal();
 }
 
-void ManualClock::Settle() { platform::host::ManualStepper::Settle(); }
+void ManualClock::Settle() {
+    platform::host::ManualStepper::Settle();
+}
 
-void ManualClock::Advance(double seconds) { platform::host::ManualStepper::Advance(seconds, nullptr); }
+void ManualClock::Advance(double seconds) {
+    platform::host::ManualStepper::Advance(seconds, nullptr);
+}
 
 } // namespace testsupport

@@ -15,10 +15,10 @@
 
 namespace {
 
-using platform::Clock::Now;
 using platform::NSDefaultRunLoopMode;
 using platform::NSRunLoop;
 using platform::NSTimer;
+using platform::Clock::Now;
 
 struct Fired {
     std::string name;
@@ -27,14 +27,20 @@ struct Fired {
 
 class NSRunLoopTest : public ::testing::Test {
 protected:
-    std::shared_ptr<NSTimer> Add(std::string name, double period, const std::string& mode = NSDefaultRunLoopMode) {
+    std::shared_ptr<NSTimer> Add(std::string name, double period,
+                                 const std::string& mode = NSDefaultRunLoopMode) {
         auto timer = NSTimer::TimerWithTimeInterval(
-            period, [this, name](NSTimer&) { log.push_back({name, Now()}); }, true);
+            period,
+            [this, name](NSTimer&) {
+                log.push_back({name, Now()});
+            },
+            true);
         NSRunLoop::MainRunLoop()->AddTimer(timer, mode);
         return timer;
     }
     int Count(const std::string& name) const {
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const Fired& f) { return f.name == name; }));
+        return static_cast<int>(
+            std::count_if(log.begin(), log.end(), [&](const Fired& f) { return f.name == name; }));
     }
 
     testsupport::ManualClock clock;
@@ -135,7 +141,8 @@ TEST_F(NSRunLoopTest, ResetReleasesAWorkerWaitingForDroppedWork) {
 }
 
 TEST_F(NSRunLoopTest, AddingNullTimerRaises) {
-    EXPECT_THROW(NSRunLoop::MainRunLoop()->AddTimer(nullptr, NSDefaultRunLoopMode), platform::ArgumentNullException);
+    EXPECT_THROW(NSRunLoop::MainRunLoop()->AddTimer(nullptr, NSDefaultRunLoopMode),
+                 platform::ArgumentNullException);
 }
 
 } // namespace

@@ -48,7 +48,8 @@ protected:
         ClassRegistry::Register<CustomController>("CustomController");
         InterfaceFile::SetImageLoader([this](const std::string& name) -> std::shared_ptr<UIImage> {
             looked.push_back(name);
-            return name == "missing.png" ? nullptr : std::reinterpret_pointer_cast<UIImage>(std::make_shared<Image>());
+            return name == "missing.png" ? nullptr
+                                         : std::reinterpret_pointer_cast<UIImage>(std::make_shared<Image>());
         });
     }
     void TearDown() override {
@@ -121,9 +122,12 @@ struct Malformed {
     const char* expected; // part of the message
 };
 
-void PrintTo(const Malformed& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const Malformed& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class MalformedInterfaceFileTest : public InterfaceFileTest, public ::testing::WithParamInterface<Malformed> {};
+class MalformedInterfaceFileTest : public InterfaceFileTest,
+                                   public ::testing::WithParamInterface<Malformed> {};
 
 TEST_P(MalformedInterfaceFileTest, RaisesAClearError) {
     try {
@@ -149,19 +153,21 @@ const Malformed malformed[] = {
     {"ShortFrame", R"({"objects": [{"type": "view", "frame": [0, 0, 10]}]})", "[x, y, width, height]"},
     {"TextInFrame", R"({"objects": [{"type": "view", "frame": [0, "a", 1, 1]}]})", "frame y"},
     {"NegativeFrame", R"({"objects": [{"type": "view", "frame": [0, 0, -1, 1]}]})", "negative size"},
-    {"HiddenNotBool", R"({"objects": [{"type": "view", "hidden": "yes"}]})", "\"hidden\" that is not true or false"},
+    {"HiddenNotBool", R"({"objects": [{"type": "view", "hidden": "yes"}]})",
+     "\"hidden\" that is not true or false"},
     {"UnknownColour", R"({"objects": [{"type": "view", "backgroundColor": "mauve"}]})", "unknown colour"},
-    {"DuplicateId", R"({"objects": [{"type": "view", "id": "a"}, {"type": "view", "id": "a"}]})", "used twice"},
+    {"DuplicateId", R"({"objects": [{"type": "view", "id": "a"}, {"type": "view", "id": "a"}]})",
+     "used twice"},
     {"OutletToUnknownId", R"({"objects": [], "owner": {"outlets": {"window": "w"}}})", "which no object has"},
     {"OutletNotText", R"({"objects": [], "owner": {"outlets": {"window": 3}}})", "target is not an id"},
     {"NestedWindow", R"({"objects": [{"type": "view", "subviews": [{"type": "window"}]}]})",
      "objects[0].subviews[0] is a window"},
     {"ControllerWithViewAndFile",
      R"({"objects": [{"type": "controller", "view": {"type": "view"}, "interfaceFile": "X"}]})", "both"},
-    {"ControllerViewIsController",
-     R"({"objects": [{"type": "controller", "view": {"type": "controller"}}]})", "objects[0].view is a controller"},
-    {"ViewOutletNotAView",
-     R"({"objects": [{"type": "controller", "id": "c", "outlets": {"view": "c"}}]})", "outlet \"view\" wrongly"},
+    {"ControllerViewIsController", R"({"objects": [{"type": "controller", "view": {"type": "controller"}}]})",
+     "objects[0].view is a controller"},
+    {"ViewOutletNotAView", R"({"objects": [{"type": "controller", "id": "c", "outlets": {"view": "c"}}]})",
+     "outlet \"view\" wrongly"},
     {"MissingImage", R"({"objects": [{"type": "imageView", "image": "missing.png"}]})", "\"missing.png\""},
     {"UnknownButtonState", R"({"objects": [{"type": "button", "images": {"pressed": "a.png"}}]})",
      "unknown key \"pressed\""},

@@ -17,7 +17,8 @@ using namespace platform;
 // Becomes first responder while its view is on screen, as a shake-listening controller does.
 class ShakeListener : public UIViewController {
 public:
-    explicit ShakeListener(std::vector<std::string>& log) : log(log) {}
+    explicit ShakeListener(std::vector<std::string>& log)
+        : log(log) {}
     bool CanBecomeFirstResponder() const override { return true; }
     void ViewDidAppear(bool animated) override {
         UIViewController::ViewDidAppear(animated);

@@ -20,7 +20,10 @@ using namespace platform;
 // Logs every touch callback with the touch object it carried.
 class LoggingView : public UIView {
 public:
-    LoggingView(std::string name, CGRect frame, std::vector<std::string>& log) : UIView(frame), name(std::move(name)), log(log) {}
+    LoggingView(std::string name, CGRect frame, std::vector<std::string>& log)
+        : UIView(frame)
+        , name(std::move(name))
+        , log(log) {}
     void TouchesBegan(const NSSet<UITouch>& t, UIEvent*) override { Note("began", t); }
     void TouchesMoved(const NSSet<UITouch>& t, UIEvent*) override { Note("moved", t); }
     void TouchesEnded(const NSSet<UITouch>& t, UIEvent*) override { Note("ended", t); }
@@ -31,7 +34,8 @@ private:
     void Note(const char* phase, const NSSet<UITouch>& set) {
         for (const auto& touch : set) {
             CGPoint p = touch->LocationInView(this);
-            log.push_back(name + " " + phase + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+            log.push_back(name + " " + phase + " " + std::to_string(int(p.x)) + "," +
+                          std::to_string(int(p.y)));
             touches.push_back(touch);
         }
     }
@@ -51,6 +55,8 @@ protected:
         back->AddSubview(button);
         window->MakeKeyAndVisible();
     }
+    // The logged touches hold their view: break that cycle.
+    void TearDown() override { back->touches.clear(); }
 
     testsupport::HeadlessApp app;
     std::vector<std::string> log;
@@ -79,7 +85,9 @@ struct ButtonCase {
     std::vector<std::string> expected;
 };
 
-void PrintTo(const ButtonCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ButtonCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ButtonTouchTest : public TouchTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -87,17 +95,19 @@ TEST_P(ButtonTouchTest, TouchUpInsideOnlyWhenReleasedInside) {
     app.TouchDown({159, 176});
     EXPECT_TRUE(button->IsHighlighted());
     app.TouchMove(GetParam().release);
-    EXPECT_EQ(button->IsHighlighted(), button->Bounds().Contains(button->ConvertPointFromScreen(GetParam().release)));
+    EXPECT_EQ(button->IsHighlighted(),
+              button->Bounds().Contains(button->ConvertPointFromScreen(GetParam().release)));
     app.TouchUp();
     EXPECT_FALSE(button->IsHighlighted());
     EXPECT_EQ(log, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, ButtonTouchTest,
-                         ::testing::Values(ButtonCase{"Inside", {170, 180}, {"button down", "button up inside"}},
-                                           ButtonCase{"JustOutside", {180, 180}, {"button down"}},
-                                           ButtonCase{"FarAway", {10, 10}, {"button down"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Releases, ButtonTouchTest,
+    ::testing::Values(ButtonCase{"Inside", {170, 180}, {"button down", "button up inside"}},
+                      ButtonCase{"JustOutside", {180, 180}, {"button down"}},
+                      ButtonCase{"FarAway", {10, 10}, {"button down"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TouchTest, HiddenViewsAndViewsIgnoringInteractionAreNeverHit) {
     auto cover = std::make_shared<UIView>(CGRect(0, 0, 320, 480));
@@ -112,9 +122,9 @@ TEST_F(TouchTest, HiddenViewsAndViewsIgnoringInteractionAreNeverHit) {
     app.Tap({159, 176});
     button->SetHidden(true);
     app.Tap({159, 176});
-    EXPECT_EQ(log, (std::vector<std::string>{"button down", "button up inside", "button down", "button up inside",
-                                             "button down", "button up inside", "back began 159,176",
-                                             "back ended 159,176"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"button down", "button up inside", "button down",
+                                             "button up inside", "button down", "button up inside",
+                                             "back began 159,176", "back ended 159,176"}));
     back->SetUserInteractionEnabled(false);
     app.Tap({10, 10});
     EXPECT_EQ(log.size(), 8u);
@@ -155,7 +165,8 @@ TEST_F(TouchTest, AlertCapturesTouchesWhileShownAndAlertsWaitTheirTurn) {
 
     CGRect box = first->Frame();
     CGRect buttonFrame = first->CancelButton()->Frame();
-    CGPoint onButton{box.X() + buttonFrame.X() + buttonFrame.Width() / 2, box.Y() + buttonFrame.Y() + buttonFrame.Height() / 2};
+    CGPoint onButton{box.X() + buttonFrame.X() + buttonFrame.Width() / 2,
+                     box.Y() + buttonFrame.Y() + buttonFrame.Height() / 2};
     app.Tap(onButton);
     EXPECT_FALSE(first->IsVisible());
     EXPECT_TRUE(second->IsVisible());
