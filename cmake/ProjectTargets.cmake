@@ -46,6 +46,8 @@ function(gadget_test target)
     set_target_warnings(${target})
     gtest_discover_tests(${target}
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-        PROPERTIES ENVIRONMENT "GADGET_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures;GADGET_BUNDLE=${GADGET_BUNDLE_DIR}"
+        # One variable per property: a list in one property value would be split into separate arguments.
+        PROPERTIES ENVIRONMENT "GADGET_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+                   ENVIRONMENT_MODIFICATION "GADGET_BUNDLE=set:${GADGET_BUNDLE_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()

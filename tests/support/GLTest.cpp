@@ -12,11 +12,13 @@ void GLTest::SetUp() {
     glGenRenderbuffersOES(1, &colorbuffer);
     glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorbuffer);
     glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, Width, Height);
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, colorbuffer);
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                 colorbuffer);
     glGenRenderbuffersOES(1, &depthbuffer);
     glBindRenderbufferOES(GL_RENDERBUFFER_OES, depthbuffer);
     glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, Width, Height);
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthbuffer);
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
+                                 depthbuffer);
     glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorbuffer);
     ASSERT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), GLenum(GL_FRAMEBUFFER_COMPLETE_OES));
     glViewport(0, 0, Width, Height);

@@ -1,0 +1,306 @@
+// Set-up, loading, playback and disposal of a sound. The CAF file is read whole into memory and walked
+// chunk by chunk with every read checked against the bytes there are.
+#include "app/OpenALSound.h"
+
+#include "platform/audiotoolbox/AudioSession.h"
+#include "platform/system/Console.h"
+#include "platform/system/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace kelvane {
+
+namespace {
+
+int& OpenContexts() {
+    static int open = 0;
+    return open;
+}
+
+// The session is initialised once per process, by the first sound.
+bool sessionInitialised = false;
+
+std::string ALErrorName(ALenum error) {
+    switch (error) {
+    case AL_NO_ERROR:
+        return "AL_NO_ERROR";
+    case AL_INVALID_NAME:
+        return "AL_INVALID_NAME";
+    case AL_INVALID_ENUM:
+        return "AL_INVALID_ENUM";
+    case AL_INVALID_VALUE:
+        return "AL_INVALID_VALUE";
+    case AL_INVALID_OPERATION:
+        return "AL_INVALID_OPERATION";
+    case AL_OUT_OF_MEMORY:
+        return "AL_OUT_OF_MEMORY";
+    default: {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(error));
+        return text;
+    }
+    }
+}
+
+void ReportALError(const char* prefix) {
+    const ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        platform::Console::WriteLine(prefix + ALErrorName(error));
+    }
+}
+
+void Check(platform::OSStatus status, const char* call) {
+    if (status != platform::kAudioSessionNoError) {
+        throw platform::AudioSessionException(
+            std::string("OpenALSound: ") + call + " failed with status " + std::to_string(status), status);
+    }
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        throw platform::FileNotFoundException("OpenALSound: " + path + ": no such sound file", path);
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (std::filesystem::is_directory(path, error) || !in.is_open()) {
+        throw platform::Exception("OpenALSound: " + path + ": the sound file cannot be read");
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The sample rate as a whole frequency, truncated toward zero; out-of-range rates saturate rather than
+// overflow, and OpenAL then refuses them.
+ALsizei Frequency(double sampleRate) {
+    if (std::isnan(sampleRate)) {
+        return 0;
+    }
+    const double limit = std::numeric_limits<ALsizei>::max();
+    return static_cast<ALsizei>(std::clamp(std::trunc(sampleRate), -limit - 1, limit));
+}
+
+std::uint64_t BigEndian(std::span<const std::uint8_t> bytes) {
+    std::uint64_t value = 0;
+    for (std::uint8_t byte : bytes) {
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+bool IsCode(std::span<const std::uint8_t> bytes, const char* code) {
+    return bytes.size() == 4 && std::memcmp(bytes.data(), code, 4) == 0;
+}
+
+void SetHardwareStorageWhereOffered(ALuint bufferName) {
+    if (!alIsExtensionPresent("EAX-RAM")) {
+        return;
+    }
+    using SetBufferMode = ALboolean (*)(ALsizei, ALuint*, ALint);
+    const ALenum enums[] = {alGetEnumValue("AL_EAX_RAM_SIZE"), alGetEnumValue("AL_EAX_RAM_FREE"),
+                            alGetEnumValue("AL_STORAGE_AUTOMATIC"), alGetEnumValue("AL_STORAGE_HARDWARE"),
+                            alGetEnumValue("AL_STORAGE_ACCESSIBLE")};
+    void* setMode = alGetProcAddress("EAXSetBufferMode");
+    void* getMode = alGetProcAddress("EAXGetBufferMode");
+    if (std::find(std::begin(enums), std::end(enums), 0) != std::end(enums) || !setMode || !getMode) {
+        return;
+    }
+    reinterpret_cast<SetBufferMode>(setMode)(1, &bufferName, enums[3]);
+}
+
+} // namespace
+
+OpenALContext OpenALContext::OpenDefault() {
+    OpenALContext owner;
+    owner.device = alcOpenDevice(nullptr);
+    if (!owner.device) {
+        throw platform::Exception("OpenALSound: the default OpenAL output device cannot be opened");
+    }
+    ++OpenContexts();
+    const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
+    owner.context = alcCreateContext(owner.device, attributes);
+    if (!owner.context) {
+        throw platform::Exception("OpenALSound: no OpenAL context can be created on the default device");
+    }
+    if (!alcMakeContextCurrent(owner.context)) {
+        throw platform::Exception("OpenALSound: the OpenAL context cannot be made current");
+    }
+    return owner;
+}
+
+OpenALContext::OpenALContext(OpenALContext&& other) noexcept
+    : device(std::exchange(other.device, nullptr))
+    , context(std::exchange(other.context, nullptr)) {}
+
+OpenALContext& OpenALContext::operator=(OpenALContext&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        device = std::exchange(other.device, nullptr);
+        context = std::exchange(other.context, nullptr);
+    }
+    return *this;
+}
+
+void OpenALContext::Reset() {
+    if (context) {
+        if (alcGetCurrentContext() == context) {
+            alcMakeContextCurrent(nullptr);
+        }
+        alcDestroyContext(std::exchange(context, nullptr));
+    }
+    if (device) {
+        alcCloseDevice(std::exchange(device, nullptr));
+        --OpenContexts();
+    }
+}
+
+int OpenALContext::OpenCount() {
+    return OpenContexts();
+}
+
+OpenALSound::SessionActivation::~SessionActivation() {
+    if (active) {
+        platform::AudioSessionSetActive(false);
+    }
+}
+
+void OpenALSound::SessionActivation::Activate() {
+    Check(platform::AudioSessionSetActive(true), "AudioSessionSetActive(true)");
+    active = true;
+}
+
+void OpenALSound::SessionActivation::Deactivate() {
+    if (std::exchange(active, false)) {
+        Check(platform::AudioSessionSetActive(false), "AudioSessionSetActive(false)");
+    }
+}
+
+// Whatever the set-up or the load raises leaves here; the members made so far are released in the reverse
+// order of their declaration, which is the order of disposal.
+OpenALSound::OpenALSound(const std::string& path) {
+    InitAudio();
+    Load(path);
+}
+
+OpenALSound::~OpenALSound() = default;
+
+void OpenALSound::InitAudio() {
+    if (!sessionInitialised) {
+        Check(platform::AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr), "AudioSessionInitialize");
+        sessionInitialised = true;
+    }
+    const platform::UInt32 category = platform::kAudioSessionCategory_MediaPlayback;
+    Check(platform::AudioSessionSetProperty(platform::kAudioSessionProperty_AudioCategory, sizeof category,
+                                            &category),
+          "AudioSessionSetProperty(kAudioSessionProperty_AudioCategory)");
+    session.Activate();
+
+    context = OpenALContext::OpenDefault();
+    ReportALError("OpenALSound: OpenAL error after setting up the context: ");
+
+    source = OpenALSource::Generated();
+    buffer = OpenALBuffer::Generated();
+    ReportALError("OpenALSound: OpenAL error after generating the source and buffer: ");
+}
+
+void OpenALSound::Load(const std::string& path) {
+    SetHardwareStorageWhereOffered(buffer.Name());
+
+    const std::vector<std::uint8_t> file = ReadWholeFile(path);
+    const std::span<const std::uint8_t> bytes(file);
+    if (!IsCode(bytes.first(std::min<std::size_t>(4, bytes.size())), "caff")) {
+        throw platform::Exception("OpenALSound: " + path +
+                                  ": not a CAF sound file (its type code is not 'caff')");
+    }
+    // The version and flags are not checked.
+    std::size_t offset = std::min<std::size_t>(8, bytes.size());
+
+    description = CafAudioDescription();
+    std::span<const std::uint8_t> samples;
+    for (;;) {
+        if (bytes.size() - offset < 12) {
+            throw platform::ArgumentException(
+                "OpenALSound: " + path + ": the file ends before its data chunk (a chunk header at offset " +
+                std::to_string(offset) + " needs 12 bytes, " + std::to_string(bytes.size() - offset) +
+                " left)");
+        }
+        const auto code = bytes.subspan(offset, 4);
+        const auto size = static_cast<std::int64_t>(BigEndian(bytes.subspan(offset + 4, 8)));
+        offset += 12;
+        const std::size_t left = bytes.size() - offset;
+
+        if (IsCode(code, "data")) {
+            if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
+                throw platform::OverflowException("OpenALSound: " + path + ": the data chunk's size " +
+                                                  std::to_string(size) + " lies outside 0 to 2147483647");
+            }
+            const auto payload =
+                bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(size), left));
+            // The payload opens with a 4-byte edit count.
+            if (payload.size() > 4) {
+                samples = payload.subspan(4);
+            }
+            break; // nothing after the data chunk is read
+        }
+
+        // Other chunks are read by a 32-bit count: the size's low 32 bits.
+        const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+        if (count < 0) {
+            throw platform::ArgumentOutOfRangeException(
+                "count", "OpenALSound: " + path + ": the '" + std::string(code.begin(), code.end()) +
+                             "' chunk at offset " + std::to_string(offset - 12) + " has the negative size " +
+                             std::to_string(count));
+        }
+        const auto payload =
+            bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(count), left));
+        if (IsCode(code, "desc")) {
+            try {
+                description.Parse(payload);
+            } catch (const platform::ArgumentException& error) {
+                throw platform::ArgumentException("OpenALSound: " + path + ": " + error.Message());
+            }
+        }
+        offset += payload.size();
+    }
+
+    alBufferData(buffer.Name(), description.ALFormat(), samples.data(), static_cast<ALsizei>(samples.size()),
+                 Frequency(description.sampleRate));
+    ReportALError("OpenALSound: OpenAL error after uploading the samples: ");
+    alSourcei(source.Name(), AL_BUFFER, static_cast<ALint>(buffer.Name()));
+}
+
+void OpenALSound::SetLooping(bool value) {
+    looping = value;
+    if (source.Name() != 0) {
+        alSourcei(source.Name(), AL_LOOPING, value ? AL_TRUE : AL_FALSE);
+    }
+}
+
+void OpenALSound::Play() {
+    if (source.Name() != 0) {
+        alSourcePlay(source.Name());
+    }
+}
+
+void OpenALSound::Stop() {
+    if (source.Name() != 0) {
+        alSourceStop(source.Name());
+    }
+}
+
+void OpenALSound::Dispose() {
+    // Deleting the source stops it and lets go of the buffer, so the buffer can go next.
+    source.Reset();
+    buffer.Reset();
+    context.Reset();
+    session.Deactivate();
+}
+
+} // namespace kelvane

@@ -1,0 +1,140 @@
+// One looping sound from a CAF file: its own OpenAL device and context, one buffer holding the samples and
+// one source playing it, with the audio session active while it lives. The variant layers create one on
+// entering, pitch its source directly and dispose it on leaving.
+#pragma once
+
+#include "app/CafAudioDescription.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <string>
+
+namespace kelvane {
+
+// The default output device and one context on it, made current when opened. Move-only; releasing makes no
+// context current if this one is, destroys the context and closes the device.
+class OpenALContext {
+public:
+    OpenALContext() = default;
+    // Raises a general error when the device cannot be opened or the context cannot be created or made
+    // current.
+    static OpenALContext OpenDefault();
+    ~OpenALContext() { Reset(); }
+    OpenALContext(const OpenALContext&) = delete;
+    OpenALContext& operator=(const OpenALContext&) = delete;
+    OpenALContext(OpenALContext&& other) noexcept;
+    OpenALContext& operator=(OpenALContext&& other) noexcept;
+
+    void Reset();
+    ALCdevice* Device() const { return device; }
+    ALCcontext* Context() const { return context; }
+    // Devices and contexts of this class open in the process, for tests.
+    static int OpenCount();
+
+private:
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
+// A source or buffer name in the current context. Move-only; the moved-from handle is empty (name 0) and
+// releases nothing.
+template <void (*Generate)(ALsizei, ALuint*), void (*Delete)(ALsizei, const ALuint*)> class OpenALName {
+public:
+    OpenALName() = default;
+    static OpenALName Generated() {
+        OpenALName handle;
+        Generate(1, &handle.name);
+        if (handle.name != 0) {
+            ++Live();
+        }
+        return handle;
+    }
+    ~OpenALName() { Reset(); }
+    OpenALName(const OpenALName&) = delete;
+    OpenALName& operator=(const OpenALName&) = delete;
+    OpenALName(OpenALName&& other) noexcept
+        : name(other.name) {
+        other.name = 0;
+    }
+    OpenALName& operator=(OpenALName&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            name = other.name;
+            other.name = 0;
+        }
+        return *this;
+    }
+
+    void Reset() {
+        if (name != 0) {
+            Delete(1, &name);
+            name = 0;
+            --Live();
+        }
+    }
+    ALuint Name() const { return name; }
+    // Names of this kind held in the process, for tests.
+    static int OpenCount() { return Live(); }
+
+private:
+    static int& Live() {
+        static int live = 0;
+        return live;
+    }
+    ALuint name = 0;
+};
+
+using OpenALSource = OpenALName<alGenSources, alDeleteSources>;
+using OpenALBuffer = OpenALName<alGenBuffers, alDeleteBuffers>;
+
+class OpenALSound {
+public:
+    // Sets up the audio session and OpenAL, then loads the CAF file at `path` (relative to the working
+    // directory, which is the bundle). A failure leaves nothing behind: no OpenAL object stays open and the
+    // session is inactive again.
+    explicit OpenALSound(const std::string& path);
+    ~OpenALSound();
+    OpenALSound(const OpenALSound&) = delete;
+    OpenALSound& operator=(const OpenALSound&) = delete;
+
+    void SetLooping(bool value);
+    void Play();
+    void Stop();
+    // Releases the source, the buffer, the context and the device, then deactivates the session (raising
+    // an audio-session error if that fails). Later calls on the sound do nothing.
+    void Dispose();
+
+    // The source name, for alSourcef(Source(), AL_PITCH, pitch).
+    ALuint Source() const { return source.Name(); }
+    ALuint Buffer() const { return buffer.Name(); }
+    const CafAudioDescription& Description() const { return description; }
+
+private:
+    // Keeps the session active until it is deactivated, or until it goes.
+    class SessionActivation {
+    public:
+        SessionActivation() = default;
+        ~SessionActivation();
+        SessionActivation(const SessionActivation&) = delete;
+        SessionActivation& operator=(const SessionActivation&) = delete;
+        void Activate();
+        void Deactivate();
+
+    private:
+        bool active = false;
+    };
+
+    void InitAudio();
+    void Load(const std::string& path);
+
+    // Declared in the order of set-up; members go in reverse, which is the order of disposal.
+    SessionActivation session;
+    OpenALContext context;
+    CafAudioDescription description;
+    OpenALBuffer buffer;
+    OpenALSource source;
+    bool looping = false;
+};
+
+} // namespace kelvane

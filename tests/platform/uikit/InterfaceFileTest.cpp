@@ -1,0 +1,183 @@
+// The interface-file loader: a complete file builds and connects; outlets read by type; every kind of
+// malformed file ends in an error that names the file and the fault.
+#include "platform/uikit/InterfaceFile.h"
+
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace platform;
+
+class Owner : public NSObject {};
+class CustomController : public UIViewController {
+public:
+    using UIViewController::UIViewController;
+};
+class Image {};
+
+const char* const completeFile = R"({
+  "objects": [
+    { "type": "window", "id": "window", "frame": [0, 0, 320, 480], "backgroundColor": "black",
+      "multipleTouch": false,
+      "subviews": [ { "type": "imageView", "id": "loading", "frame": [0, 0, 320, 480], "image": "Default.png" } ] },
+    { "type": "controller", "id": "root", "class": "CustomController",
+      "view": { "type": "view", "frame": [0, 0, 320, 480],
+                "subviews": [ { "type": "button", "id": "info", "frame": [280, 440, 20, 20], "hidden": true,
+                                "images": { "normal": "info.png", "highlighted": "info-down.png" },
+                                "title": "Info" } ] },
+      "outlets": { "infoButton": "info" } },
+    { "type": "controller", "id": "page", "interfaceFile": "Page" }
+  ],
+  "owner": { "outlets": { "window": "window", "viewController": "root", "btnInfo": "info", "page": "page" } }
+})";
+
+class InterfaceFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClassRegistry::Register<CustomController>("CustomController");
+        InterfaceFile::SetImageLoader([this](const std::string& name) -> std::shared_ptr<UIImage> {
+            looked.push_back(name);
+            return name == "missing.png" ? nullptr
+                                         : std::reinterpret_pointer_cast<UIImage>(std::make_shared<Image>());
+        });
+    }
+    void TearDown() override {
+        InterfaceFile::SetImageLoader(nullptr);
+        UIApplication::Shutdown();
+    }
+    std::vector<std::string> looked;
+    Owner owner;
+};
+
+TEST_F(InterfaceFileTest, CompleteFileBuildsObjectsAndConnectsOutlets) {
+    InterfaceFile::Contents contents = InterfaceFile::Parse(completeFile, "Main.json", &owner);
+    ASSERT_EQ(contents.objects.size(), 3u);
+
+    auto window = owner.Outlet<UIWindow>("window");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Frame(), CGRect(0, 0, 320, 480));
+    EXPECT_EQ(window->BackgroundColor(), UIColor::BlackColor());
+    ASSERT_EQ(window->Subviews().size(), 1u);
+    auto loading = std::dynamic_pointer_cast<UIImageView>(window->Subviews()[0]);
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->ImageName(), "Default.png");
+    EXPECT_TRUE(loading->Image());
+
+    auto root = owner.Outlet<CustomController>("viewController");
+    ASSERT_TRUE(root);
+    auto info = owner.Outlet<UIButton>("btnInfo");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Superview(), root->View().get());
+    EXPECT_EQ(root->View()->ViewController(), root.get());
+    EXPECT_TRUE(info->IsHidden());
+    EXPECT_EQ(info->CurrentTitle(), "Info");
+    EXPECT_EQ(info->ImageNameForState(UIControlState::Highlighted), "info-down.png");
+    EXPECT_EQ(root->Outlet<UIButton>("infoButton"), info);
+    EXPECT_EQ(looked, (std::vector<std::string>{"Default.png", "info.png", "info-down.png"}));
+
+    // A base-class read of a derived object works; the page's view is not loaded yet.
+    EXPECT_EQ(owner.Outlet<UIViewController>("viewController"), root);
+    EXPECT_FALSE(owner.Outlet<UIViewController>("page")->IsViewLoaded());
+    EXPECT_EQ(owner.Outlet<UIViewController>("page")->NibName(), "Page");
+}
+
+TEST_F(InterfaceFileTest, WrongTypedOutletRaisesInvalidCastAndAnUnconnectedOneReadsNull) {
+    InterfaceFile::Parse(completeFile, "Main.json", &owner);
+    EXPECT_THROW(owner.Outlet<UIButton>("window"), InvalidCastException);
+    EXPECT_THROW(owner.Outlet<UIWindow>("viewController"), InvalidCastException);
+    EXPECT_EQ(owner.Outlet<UIButton>("btnNothing"), nullptr);
+}
+
+TEST_F(InterfaceFileTest, ControllerLoadsItsViewFromAnotherFileByName) {
+    auto folder = std::filesystem::temp_directory_path() / ("ifile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Page.json")
+        << R"({"objects": [{"type": "view", "id": "v", "frame": [0, 0, 320, 480]}], "owner": {"outlets": {"view": "v"}}})";
+    std::ofstream(folder / "Empty.json") << R"({"objects": []})";
+    NSBundle::SetMainBundlePath(folder.string());
+
+    auto page = std::make_shared<UIViewController>("Page");
+    EXPECT_EQ(page->View()->Frame(), CGRect(0, 0, 320, 480));
+    auto empty = std::make_shared<UIViewController>("Empty");
+    EXPECT_THROW(empty->View(), InterfaceFileException);
+    auto absent = std::make_shared<UIViewController>("Absent");
+    EXPECT_THROW(absent->View(), FileNotFoundException);
+    std::filesystem::remove_all(folder);
+}
+
+struct Malformed {
+    const char* name;
+    const char* text;
+    const char* expected; // part of the message
+};
+
+void PrintTo(const Malformed& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MalformedInterfaceFileTest : public InterfaceFileTest,
+                                   public ::testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedInterfaceFileTest, RaisesAClearError) {
+    try {
+        InterfaceFile::Parse(GetParam().text, "Broken.json", &owner);
+        FAIL() << "no error";
+    } catch (const InterfaceFileException& error) {
+        EXPECT_EQ(error.Path(), "Broken.json");
+        EXPECT_NE(std::string(error.what()).find("Broken.json"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(GetParam().expected), std::string::npos) << error.what();
+    }
+}
+
+const Malformed malformed[] = {
+    {"NotJson", R"({"objects": [)", "not valid JSON"},
+    {"NotAnObject", R"([1, 2])", "must hold a JSON object"},
+    {"NoObjects", R"({})", "\"objects\" array"},
+    {"UnknownTopKey", R"({"objects": [], "extra": 1})", "unknown key \"extra\""},
+    {"ObjectWithoutType", R"({"objects": [{"id": "a"}]})", "objects[0] has no \"type\""},
+    {"UnknownType", R"({"objects": [{"type": "slider"}]})", "unknown type \"slider\""},
+    {"UnknownKey", R"({"objects": [{"type": "view", "colour": "red"}]})", "unknown key \"colour\""},
+    {"UnregisteredClass", R"({"objects": [{"type": "view", "class": "NoSuchView"}]})", "not registered"},
+    {"ClassOfWrongKind", R"({"objects": [{"type": "button", "class": "UIView"}]})", "not a UIButton"},
+    {"ShortFrame", R"({"objects": [{"type": "view", "frame": [0, 0, 10]}]})", "[x, y, width, height]"},
+    {"TextInFrame", R"({"objects": [{"type": "view", "frame": [0, "a", 1, 1]}]})", "frame y"},
+    {"NegativeFrame", R"({"objects": [{"type": "view", "frame": [0, 0, -1, 1]}]})", "negative size"},
+    {"HiddenNotBool", R"({"objects": [{"type": "view", "hidden": "yes"}]})",
+     "\"hidden\" that is not true or false"},
+    {"UnknownColour", R"({"objects": [{"type": "view", "backgroundColor": "mauve"}]})", "unknown colour"},
+    {"DuplicateId", R"({"objects": [{"type": "view", "id": "a"}, {"type": "view", "id": "a"}]})",
+     "used twice"},
+    {"OutletToUnknownId", R"({"objects": [], "owner": {"outlets": {"window": "w"}}})", "which no object has"},
+    {"OutletNotText", R"({"objects": [], "owner": {"outlets": {"window": 3}}})", "target is not an id"},
+    {"NestedWindow", R"({"objects": [{"type": "view", "subviews": [{"type": "window"}]}]})",
+     "objects[0].subviews[0] is a window"},
+    {"ControllerWithViewAndFile",
+     R"({"objects": [{"type": "controller", "view": {"type": "view"}, "interfaceFile": "X"}]})", "both"},
+    {"ControllerViewIsController", R"({"objects": [{"type": "controller", "view": {"type": "controller"}}]})",
+     "objects[0].view is a controller"},
+    {"ViewOutletNotAView", R"({"objects": [{"type": "controller", "id": "c", "outlets": {"view": "c"}}]})",
+     "outlet \"view\" wrongly"},
+    {"MissingImage", R"({"objects": [{"type": "imageView", "image": "missing.png"}]})", "\"missing.png\""},
+    {"UnknownButtonState", R"({"objects": [{"type": "button", "images": {"pressed": "a.png"}}]})",
+     "unknown key \"pressed\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, MalformedInterfaceFileTest, ::testing::ValuesIn(malformed),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InterfaceFileLoadTest, MissingFileRaisesFileNotFound) {
+    EXPECT_THROW(InterfaceFile::Load("/nonexistent/Main.json", nullptr), FileNotFoundException);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+// The whole-application harness: manual clock, clean platform, installed headless host.
+#include "tests/support/HeadlessApp.h"
+
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/system/Clock.h"
+#include "tests/support/ManualClock.h"
+
+namespace testsupport {
+
+HeadlessApp::HeadlessApp() {
+    platform::UIApplication::Shutdown();
+    platform::NSRunLoop::MainRunLoop()->ClaimMainThread();
+    platform::Clock::UseManual(ManualClock::Start());
+    Install();
+}
+
+HeadlessApp::~HeadlessApp() {
+    Quit();
+    platform::Clock::UseReal();
+}
+
+std::shared_ptr<platform::UIApplicationDelegate> HeadlessApp::Launch(const std::string& delegateClass,
+                                                                     const std::string& interfaceFile) {
+    return platform::UIApplication::Launch({}, delegateClass, interfaceFile)->Delegate();
+}
+
+void HeadlessApp::RunMain(const std::function<void()>& main, std::function<void()> steps) {
+    SetScript(std::move(steps));
+    main();
+    SetScript(nullptr);
+}
+
+void HeadlessApp::Quit() {
+    platform::UIApplication::Shutdown();
+}
+
+} // namespace testsupport
