@@ -1,10 +1,12 @@
-// A temporary application bundle for tests that load images by name: a fresh folder set as the main
-// bundle, PNG files written into it with libpng, and a texture cache that starts and ends empty.
+// A temporary application bundle for tests that load pictures by name: a fresh folder (ImageFixtures'
+// TempFolder) set as the main bundle, PNG pictures written into it under names unique in the process,
+// and a texture cache that starts and ends empty.
 #pragma once
+
+#include "tests/support/ImageFixtures.h"
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,27 +16,26 @@ class TestBundle {
 public:
     using Pixel = std::array<std::uint8_t, 4>;
 
-    // Makes the folder, points the main bundle at it and empties the texture cache.
+    // Points the main bundle at the folder and empties the texture cache.
     TestBundle();
-    // Empties the texture cache (so call it while the GL context is still current), resets the main
-    // bundle path and removes the folder.
+    // Empties the texture cache (so destroy it while the GL context is still current) and resets the
+    // main bundle path; the folder goes with it.
     ~TestBundle();
     TestBundle(const TestBundle&) = delete;
     TestBundle& operator=(const TestBundle&) = delete;
 
-    const std::filesystem::path& Path() const { return path; }
+    const std::filesystem::path& Path() const { return folder.Path(); }
 
     // Writes a `width` x `height` PNG of `pixels` (rows top first, straight alpha; with `alpha` false the
-    // file is RGB and the alpha bytes are dropped) and returns its name inside the bundle. Names are
-    // unique in the process, because decoded images are kept by name for the whole process.
+    // file is RGB) and returns its name in the bundle. The platform keeps decoded pictures by name for the
+    // whole process, so every name is new.
     std::string WritePng(std::uint32_t width, std::uint32_t height, const std::vector<Pixel>& pixels,
                          bool alpha = true) const;
-    // A picture of one colour.
     std::string WriteSolidPng(std::uint32_t width, std::uint32_t height, Pixel pixel,
                               bool alpha = true) const;
 
 private:
-    std::filesystem::path path;
+    TempFolder folder;
 };
 
 } // namespace testsupport
