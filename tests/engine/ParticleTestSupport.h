@@ -133,10 +133,12 @@ public:
     using PointParticleSystem::sprites;
     using PointParticleSystem::vertexBuffer;
 
-    // The size of the vertex buffer's store as GL reports it.
-    GLint BufferSize() const {
+    GLint BufferSize() const { return BufferSizeOf(vertexBuffer.Name()); }
+
+    // The size of a buffer's store as GL reports it.
+    static GLint BufferSizeOf(GLuint buffer) {
         GLint size = -1;
-        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer.Name());
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         return size;
@@ -146,6 +148,7 @@ public:
 class GlowProbe : public Probe<Limelight::GlowParticleSystem> {
 public:
     using PointParticleSystem::sprites;
+    GLuint VertexBufferName() const { return vertexBuffer.Name(); }
 };
 
 } // namespace particletest
