@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -102,7 +102,6 @@ std::ostream& operator<<(std::ostream& out, const DrawCountCase& c) {
     return out << c.name;
 }
 
-
 class InitParticleDraws : public ::testing::TestWithParam<DrawCountCase> {};
 
 TEST_P(InitParticleDraws, TakesOneRandomValuePerStep) {
@@ -187,7 +186,6 @@ struct ClampCase {
 std::ostream& operator<<(std::ostream& out, const ClampCase& c) {
     return out << c.name;
 }
-
 
 class InitParticleClamps : public ::testing::TestWithParam<ClampCase> {};
 

@@ -119,9 +119,9 @@ protected:
 // Opens the protected state of an emitter class to the tests.
 template <typename Emitter> class Probe : public Emitter {
 public:
-    using Emitter::Emitter;
     using Emitter::elapsed;
     using Emitter::emitCounter;
+    using Emitter::Emitter;
     using Emitter::particleIndex;
     using Emitter::particles;
     using Emitter::timer;
@@ -129,9 +129,9 @@ public:
 
 class PointProbe : public Probe<Limelight::PointParticleSystem> {
 public:
-    using Probe::Probe;
     using PointParticleSystem::sprites;
     using PointParticleSystem::vertexBuffer;
+    using Probe::Probe;
 
     GLint BufferSize() const { return BufferSizeOf(vertexBuffer.Name()); }
 

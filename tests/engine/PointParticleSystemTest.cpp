@@ -353,7 +353,8 @@ TEST_P(DrawBlendTest, BlendsWithItsPairAndLeavesTheRestingState) {
     EXPECT_EQ(src, GL_ONE);
     EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
     EXPECT_EQ(buffer, 0);
-    for (GLenum cap : {GL_TEXTURE_2D, GL_POINT_SPRITE_OES, GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_POINT_SIZE_ARRAY_OES}) {
+    for (GLenum cap :
+         {GL_TEXTURE_2D, GL_POINT_SPRITE_OES, GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_POINT_SIZE_ARRAY_OES}) {
         EXPECT_FALSE(glIsEnabled(cap)) << std::hex << cap;
     }
     EXPECT_TRUE(glIsEnabled(GL_BLEND));

@@ -20,7 +20,6 @@ std::ostream& operator<<(std::ostream& out, const InvSqrtCase& c) {
     return out << c.name;
 }
 
-
 class PointMathInvSqrt : public ::testing::TestWithParam<InvSqrtCase> {};
 
 TEST_P(PointMathInvSqrt, GivesTheKnownValue) {
@@ -28,7 +27,8 @@ TEST_P(PointMathInvSqrt, GivesTheKnownValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PointMathTest, PointMathInvSqrt,
-                         ::testing::Values(InvSqrtCase{"One", 1, 0.9983081f}, InvSqrtCase{"Four", 4, 0.4991541f},
+                         ::testing::Values(InvSqrtCase{"One", 1, 0.9983081f},
+                                           InvSqrtCase{"Four", 4, 0.4991541f},
                                            InvSqrtCase{"TwentyFive", 25, 0.1996895f},
                                            InvSqrtCase{"Zero", 0, 1.9818029e19f}),
                          [](const auto& info) { return info.param.name; });
@@ -52,7 +52,6 @@ std::ostream& operator<<(std::ostream& out, const NormalizeCase& c) {
     return out << c.name;
 }
 
-
 class PointMathNormalize : public ::testing::TestWithParam<NormalizeCase> {};
 
 TEST_P(PointMathNormalize, ScalesByTheInverseLength) {
@@ -61,11 +60,11 @@ TEST_P(PointMathNormalize, ScalesByTheInverseLength) {
     EXPECT_FLOAT_EQ(n.y, GetParam().expected.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PointMathTest, PointMathNormalize,
-    ::testing::Values(NormalizeCase{"ThreeFour", {3, 4}, {0.5990686f, 0.7987581f}},
-                      NormalizeCase{"UnitX", {1, 0}, {0.9983081f, 0}}, NormalizeCase{"Origin", {0, 0}, {0, 0}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(PointMathTest, PointMathNormalize,
+                         ::testing::Values(NormalizeCase{"ThreeFour", {3, 4}, {0.5990686f, 0.7987581f}},
+                                           NormalizeCase{"UnitX", {1, 0}, {0.9983081f, 0}},
+                                           NormalizeCase{"Origin", {0, 0}, {0, 0}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(PointMathTest, ScaleMultipliesBothCoordinates) {
     EXPECT_EQ(PointMath::Scale({2, -3}, 1.5f), (platform::CGPoint{3, -4.5f}));
