@@ -53,7 +53,8 @@ BenchGL::BenchGL() {
     glGenRenderbuffersOES(1, &colorbuffer);
     glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorbuffer);
     glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, Width, Height);
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, colorbuffer);
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                 colorbuffer);
     if (glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
         throw platform::Exception("BenchGL: the framebuffer is incomplete");
     }
