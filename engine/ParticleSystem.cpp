@@ -3,61 +3,18 @@
 #include "engine/ParticleSystem.h"
 
 #include "engine/support/PointMath.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Errors.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <string>
 
 namespace Limelight {
 
-namespace {
-
-// The local date and time in 100-ns ticks since 1 January of year 1.
-std::int64_t LocalTimeTicks() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    constexpr std::int64_t unixEpochTicks = 621355968000000000;
-    const std::int64_t sinceEpoch = duration_cast<nanoseconds>(now.time_since_epoch()).count() / 100;
-    return unixEpochTicks + sinceEpoch + std::int64_t(local.tm_gmtoff) * 10'000'000;
-}
-
-} // namespace
-
-void ParticleSystem::RandomSource::Seed(std::int32_t seed) {
-    state = std::uint64_t(std::uint32_t(seed));
-}
-
-// SplitMix64: small, fast and good enough for particle scatter.
-std::uint64_t ParticleSystem::RandomSource::NextBits() {
-    ++draws;
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
-
-std::int32_t ParticleSystem::RandomSource::Next(std::int32_t min, std::int32_t max) {
-    const std::uint64_t bits = NextBits();
-    if (max <= min) {
-        return min;
-    }
-    const std::uint64_t range = std::uint64_t(std::int64_t(max) - std::int64_t(min));
-    return std::int32_t(std::int64_t(min) + std::int64_t(((bits >> 32) * range) >> 32));
-}
-
-double ParticleSystem::RandomSource::NextDouble() {
-    return double(NextBits() >> 11) * 0x1.0p-53;
-}
-
 ParticleSystem::RandomSource& ParticleSystem::Random() {
     // Truncated to the low 32 bits, read as a signed number.
-    static RandomSource random{static_cast<std::int32_t>(static_cast<std::uint32_t>(LocalTimeTicks()))};
+    static RandomSource random{static_cast<std::int32_t>(static_cast<std::uint32_t>(platform::Clock::Now()))};
     return random;
 }
 

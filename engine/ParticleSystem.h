@@ -10,6 +10,7 @@
 #include "engine/base/ColorF.h"
 #include "engine/base/Node.h"
 #include "platform/coregraphics/CGGeometry.h"
+#include "platform/system/Random.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,31 +45,36 @@ public:
         float timeToLive = 0;
     };
 
-    // The generator all emitters share. Only the kinds of draws and their order are fixed: every
-    // RandomMinus1To1 takes one integer draw, then one double draw.
+    // The generator all emitters share: the platform's generator, counting its draws. Only the kinds of
+    // draws and their order are fixed: every RandomMinus1To1 takes one integer draw, then one double draw.
     class RandomSource {
     public:
-        explicit RandomSource(std::int32_t seed) { Seed(seed); }
+        explicit RandomSource(std::int32_t seed)
+            : random(static_cast<std::uint32_t>(seed)) {}
 
         // Restarts the sequence; tests use it to make emission reproducible.
-        void Seed(std::int32_t seed);
-        // In [min, max); min when max <= min.
-        std::int32_t Next(std::int32_t min, std::int32_t max);
+        void Seed(std::int32_t seed) { random = platform::Random(static_cast<std::uint32_t>(seed)); }
+        // In [min, max); min when they are equal. min > max raises platform::ArgumentOutOfRangeException.
+        std::int32_t Next(std::int32_t min, std::int32_t max) {
+            ++draws;
+            return random.Next(min, max);
+        }
         // In [0, 1).
-        double NextDouble();
+        double NextDouble() {
+            ++draws;
+            return random.NextDouble();
+        }
         // Draws of either kind since construction, for tests that count them.
         std::uint64_t Draws() const { return draws; }
 
     private:
-        std::uint64_t NextBits();
-
-        std::uint64_t state = 0;
+        platform::Random random;
         std::uint64_t draws = 0;
     };
 
     ~ParticleSystem() override;
 
-    // Seeded once, on first use, from the low 32 bits of the local time in 100-ns ticks.
+    // Seeded once, on first use, from the low 32 bits of the platform clock's local time in 100-ns ticks.
     static RandomSource& Random();
     // In [-1, 1]: a sign from an integer draw in [0, 2) (0 is negative), then a double draw narrowed to
     // float.

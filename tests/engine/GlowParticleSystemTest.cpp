@@ -61,12 +61,12 @@ TEST_F(GlowParticleSystemTest, LaterLifeLeavesTheRateAlone) {
 }
 
 TEST_F(GlowParticleSystemTest, MissingImageRaisesTheCacheError) {
-    std::filesystem::remove(folder / GlowParticleSystem::ImageName);
+    std::filesystem::remove(Folder() / GlowParticleSystem::ImageName);
     try {
         GlowParticleSystem glow;
         FAIL() << "no error";
     } catch (const platform::ArgumentException& e) {
-        EXPECT_THAT(e.what(), ::testing::EndsWith((folder / GlowParticleSystem::ImageName).string()));
+        EXPECT_THAT(e.what(), ::testing::EndsWith((Folder() / GlowParticleSystem::ImageName).string()));
     }
 }
 
