@@ -117,4 +117,17 @@ void TickScheduler::TickTimer::Update(const TickEventArgs& args) {
     }
 }
 
+void TickScheduler::ResetForTesting() {
+    if (ticking) {
+        throw platform::InvalidOperationException(
+            "TickScheduler::ResetForTesting: called from inside a tick");
+    }
+    pendingAdditions.clear();
+    pendingRemovals.clear();
+    timers.clear();
+    totalTime = 0;
+    tickCount = 0;
+    timeScale = 1.0f;
+}
+
 } // namespace Limelight

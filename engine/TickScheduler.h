@@ -38,6 +38,11 @@ public:
     // platform::ArgumentException for one that is not scheduled or already waits for removal.
     void Unschedule(const std::shared_ptr<TickTimer>& timer);
 
+    // Drops every timer and pending change, zeroes the total time and tick count and sets the time scale
+    // back to 1, as after construction. A test program runs several tests in one process; each starts from a
+    // clean shared scheduler by calling this. Not from inside a tick.
+    void ResetForTesting();
+
 private:
     void ApplyRemovals();
     void ApplyAdditions();

@@ -118,7 +118,16 @@ void Node::Visit() {
     glPopMatrix();
 }
 
+Limelight::Camera& Node::Camera() {
+    if (camera == nullptr) {
+        camera = std::make_unique<Limelight::Camera>();
+    }
+    return *camera;
+}
+
 void Node::Transform() {
+    Camera().Apply();
+
     const float ax = anchorPointInPixels.x;
     const float ay = anchorPointInPixels.y;
     const bool hasAnchor = ax != 0 || ay != 0;

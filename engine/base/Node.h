@@ -3,6 +3,7 @@
 // draws a subtree in immediate-mode GL: push, transform, children below zero, Draw, the rest, pop.
 #pragma once
 
+#include "engine/Camera.h"
 #include "platform/coregraphics/CGGeometry.h"
 #include "platform/foundation/NSObject.h"
 
@@ -93,7 +94,8 @@ public:
     // Does nothing when invisible. An exception from a child or from Draw passes through and leaves the
     // matrix this visit pushed on the stack; the frame loop deals with it.
     virtual void Visit();
-    // Multiplies this node's own transform into the current GL matrix, issuing only non-neutral calls.
+    // Applies the camera (nothing while it is clean), then multiplies this node's own transform into the
+    // current GL matrix, issuing only non-neutral calls.
     void Transform();
     // The node's own content in local coordinates; nothing here.
     virtual void Draw() {}
@@ -104,6 +106,10 @@ public:
     void OnEnterFinished();
     // This node stops running first, then its children exit.
     virtual void OnExit();
+
+    // Made on the first call (which needs the director attached, as Camera does) and kept for the node's
+    // lifetime.
+    Limelight::Camera& Camera();
 
 protected:
     // Marks this node's children as being walked for as long as it lives, so that AddChild on this node
@@ -128,6 +134,7 @@ protected:
 private:
     void InsertChild(const std::shared_ptr<Node>& child, std::int32_t z);
 
+    std::unique_ptr<Limelight::Camera> camera;
     std::vector<std::shared_ptr<Node>> children;
     std::weak_ptr<Node> parent;
     std::int32_t zOrder = 0;

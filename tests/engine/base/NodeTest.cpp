@@ -3,7 +3,7 @@
 #include "engine/base/Node.h"
 
 #include "platform/system/Errors.h"
-#include "tests/support/GLTest.h"
+#include "tests/support/DirectorGLTest.h"
 #include "tests/support/RecordingNode.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 using Limelight::Base::Node;
 using platform::CGPoint;
 using platform::CGSize;
-using testsupport::GLTest;
+using testsupport::DirectorGLTest;
 using testsupport::Matrix;
 using testsupport::MatrixNear;
 using testsupport::RecordingNode;
@@ -34,10 +34,10 @@ CGPoint Apply(const std::array<GLfloat, 16>& m, CGPoint p) {
     return {m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13]};
 }
 
-class NodeGLTest : public GLTest {
+class NodeGLTest : public DirectorGLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
+        DirectorGLTest::SetUp();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }

@@ -1,0 +1,390 @@
+// The director: construction, the frame and its timer, pausing, the scene stack with its deferred switch,
+// attaching to a host view, the GL defaults and projection, the orientation and the size and point
+// conversions.
+#include "engine/Director.h"
+
+#include "engine/Camera.h"
+#include "engine/Scene.h"
+#include "engine/TickScheduler.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/TransitionScene.h"
+#include "engine/support/EAGLView.h"
+#include "engine/support/GLES.h"
+#include "engine/support/GLUtility.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Console.h"
+#include "platform/system/Errors.h"
+#include "platform/uikit/UIApplication.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Limelight {
+
+namespace {
+
+constexpr double DefaultAnimationInterval = 1.0 / 60;
+constexpr double PausedAnimationInterval = 0.25;
+constexpr const char* FrameFailurePrefix = "Director: the frame failed: ";
+
+bool IsTransition(const Scene* scene) {
+    return dynamic_cast<const TransitionScene*>(scene) != nullptr;
+}
+
+} // namespace
+
+Director& Director::Shared() {
+    static Director shared;
+    return shared;
+}
+
+Director::Director() {
+    SetAnimationInterval(DefaultAnimationInterval);
+    oldAnimationInterval = DefaultAnimationInterval;
+    scenesStack.reserve(10);
+    SetDeviceOrientation(Limelight::DeviceOrientation::Portrait);
+}
+
+Director::~Director() = default;
+
+void Director::ResetForTesting() {
+    StopAnimation();
+    if (openGLView != nullptr) {
+        openGLView->SetTouchSink(nullptr);
+        openGLView->RemoveFromSuperview();
+        openGLView->Dispose();
+    }
+    openGLView.reset();
+    nextScene.reset();
+    scenesStack.clear();
+    runningScene.reset();
+    deltaTime = 0;
+    animationInterval = DefaultAnimationInterval;
+    oldAnimationInterval = DefaultAnimationInterval;
+    lastUpdate = 0;
+    pixelFormat = Limelight::PixelFormat::RGB565;
+    depthBufferFormat = 0;
+    deviceOrientation = Limelight::DeviceOrientation::Portrait;
+    displayFPS = false;
+    nextDeltaTimeZero = false;
+    isPaused = false;
+}
+
+void Director::MainLoop() {
+    try {
+        // Local owners: a node's draw may change the director's references while the frame uses them.
+        const std::shared_ptr<Support::EAGLView> view = openGLView;
+        if (view == nullptr) {
+            throw platform::InvalidOperationException("Director::MainLoop: there is no drawing view to draw "
+                                                      "into (the director is not attached)");
+        }
+        view->MakeCurrent();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CalculateDeltaTime();
+        TickScheduler::Shared().Tick(deltaTime);
+        if (!nextScene.expired()) {
+            SetNextScene();
+        }
+        // The matrix mode is GL_MODELVIEW, as the projection set-up leaves it.
+        glPushMatrix();
+        ApplyOrientation();
+        if (const std::shared_ptr<Scene> scene = runningScene) {
+            scene->Visit();
+        }
+        glPopMatrix();
+        view->SwapBuffers();
+    } catch (...) {
+        // The frame ends where it failed; nothing is restored, and the next timer firing runs the next
+        // frame as usual.
+        platform::Console::WriteLine(FrameFailurePrefix + platform::DescribeCurrentException());
+    }
+}
+
+void Director::CalculateDeltaTime() {
+    const std::int64_t now = platform::Clock::Now();
+    if (nextDeltaTimeZero) {
+        deltaTime = 0;
+        nextDeltaTimeZero = false;
+    } else {
+        // A clock set back gives 0, never a negative delta.
+        const double seconds = double(now - lastUpdate) / double(platform::Clock::TicksPerSecond);
+        deltaTime = float(std::max(0.0, seconds));
+    }
+    lastUpdate = now;
+}
+
+void Director::StartAnimation() {
+    // Whole 100-ns units, halves to even (the default rounding mode): 1/60 s is 166,667 units.
+    const double units = std::nearbyint(animationInterval * double(platform::Clock::TicksPerSecond));
+    if (!(units >= -9223372036854775808.0 && units < 9223372036854775808.0)) {
+        throw platform::OverflowException("Director::StartAnimation: the frame interval " +
+                                          std::to_string(animationInterval) +
+                                          " s is not a signed 64-bit count of 100-ns units");
+    }
+    const double period = double(std::int64_t(units)) / double(platform::Clock::TicksPerSecond);
+    animationTimer = platform::NSTimer::TimerWithTimeInterval(
+        period, [this](platform::NSTimer&) { MainLoop(); }, true);
+    platform::NSRunLoop::MainRunLoop()->AddTimer(animationTimer, platform::NSDefaultRunLoopMode);
+}
+
+void Director::StopAnimation() {
+    if (animationTimer == nullptr) {
+        return;
+    }
+    animationTimer->Invalidate();
+    animationTimer.reset();
+}
+
+void Director::SetAnimationInterval(double value) {
+    animationInterval = value;
+    if (animationTimer != nullptr) {
+        StopAnimation();
+        StartAnimation();
+    }
+}
+
+void Director::Pause() {
+    if (isPaused) {
+        return;
+    }
+    oldAnimationInterval = animationInterval;
+    SetAnimationInterval(PausedAnimationInterval);
+    isPaused = true;
+}
+
+void Director::Resume() {
+    if (!isPaused) {
+        return;
+    }
+    SetAnimationInterval(oldAnimationInterval);
+    isPaused = false;
+}
+
+void Director::RunWithScene(const std::shared_ptr<Scene>& scene) {
+    if (scene == nullptr) {
+        throw platform::ArgumentNullException("scene");
+    }
+    if (runningScene != nullptr) {
+        throw platform::InvalidOperationException(
+            "Director::RunWithScene: a scene is running already; replace it with ReplaceScene");
+    }
+    PushScene(scene);
+    StartAnimation();
+}
+
+void Director::PushScene(const std::shared_ptr<Scene>& scene) {
+    if (scene == nullptr) {
+        throw platform::ArgumentNullException("scene");
+    }
+    scenesStack.push_back(scene);
+    nextScene = scene;
+}
+
+void Director::ReplaceScene(const std::shared_ptr<Scene>& scene) {
+    if (scene == nullptr) {
+        throw platform::ArgumentNullException("scene");
+    }
+    if (scenesStack.empty()) {
+        throw platform::InvalidOperationException(
+            "Director::ReplaceScene: the scene stack is empty, there is no scene to replace");
+    }
+    scenesStack.pop_back();
+    scenesStack.push_back(scene);
+    nextScene = scene;
+}
+
+void Director::SetNextScene() {
+    const bool runningWasTransition = IsTransition(runningScene.get());
+    const bool newIsTransition = IsTransition(nextScene.lock().get());
+    if (!newIsTransition && runningScene != nullptr) {
+        runningScene->OnExit();
+    }
+    runningScene = nextScene.lock();
+    nextScene.reset();
+    if (!runningWasTransition && runningScene != nullptr) {
+        const std::shared_ptr<Scene> scene = runningScene;
+        scene->OnEnter();
+        scene->OnEnterFinished();
+    }
+}
+
+bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host) {
+    if (host == nullptr) {
+        throw platform::ArgumentNullException("host");
+    }
+    return AttachInView(host, host->Bounds());
+}
+
+bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host, platform::CGRect frame) {
+    if (host == nullptr) {
+        throw platform::ArgumentNullException("host");
+    }
+    if (IsOpenGLAttached()) {
+        throw platform::InvalidOperationException("Director::AttachInView: the director is attached already");
+    }
+    if (openGLView == nullptr) {
+        const GLenum colorFormat =
+            pixelFormat == Limelight::PixelFormat::RGBA8 ? GL_RGBA8_OES : GL_RGB565_OES;
+        const GLint depthFormat = depthBufferFormat == 1   ? GL_DEPTH_COMPONENT16_OES
+                                  : depthBufferFormat == 2 ? GL_DEPTH_COMPONENT24_OES
+                                                           : 0;
+        try {
+            openGLView = std::make_shared<Support::EAGLView>(frame, colorFormat, depthFormat, false);
+        } catch (...) {
+            throw platform::InvalidOperationException("Director::AttachInView: the drawing view could not be "
+                                                      "made: " +
+                                                      platform::DescribeCurrentException());
+        }
+        openGLView->SetRecreateOnLayout(true);
+    } else {
+        openGLView->SetFrame(frame);
+    }
+    openGLView->SetTouchSink(&TouchDispatcher::Shared());
+    openGLView->SetUserInteractionEnabled(host->IsUserInteractionEnabled());
+    TouchDispatcher::Shared().SetDispatchEvents(host->IsUserInteractionEnabled());
+    openGLView->SetMultipleTouchEnabled(host->IsMultipleTouchEnabled());
+    host->AddSubview(openGLView);
+    if (!IsOpenGLAttached()) {
+        throw platform::Exception("Director::AttachInView: the drawing view is not in a superview after "
+                                  "adding it to the host");
+    }
+    SetGLDefaultValues();
+    return true;
+}
+
+bool Director::IsOpenGLAttached() const {
+    return openGLView != nullptr && openGLView->Superview() != nullptr;
+}
+
+void Director::SetGLDefaultValues() {
+    SetAlphaBlending(true);
+    SetDepthTest(true);
+    SetDefaultProjection();
+    glClearColor(0, 0, 0, 1);
+}
+
+void Director::SetAlphaBlending(bool on) {
+    if (on) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+}
+
+void Director::SetDepthTest(bool on) {
+    // The drawing view has no depth buffer by default; the test is then on but has nothing to test.
+    if (on) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void Director::SetDefaultProjection() {
+    Set3DProjection();
+}
+
+void Director::Set3DProjection() {
+    const platform::CGSize size = DisplaySize();
+    glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    Support::GLUtility::SetPerspective(60, size.width / size.height, 0.5f, 1500.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Support::GLUtility::LookAt(size.width / 2, size.height / 2, Camera::GetZEye(), size.width / 2,
+                               size.height / 2, 0, 0, 1, 0);
+}
+
+void Director::SetDeviceOrientation(Limelight::DeviceOrientation value) {
+    if (value == deviceOrientation) {
+        return;
+    }
+    deviceOrientation = value;
+    platform::UIInterfaceOrientation statusBar;
+    switch (value) {
+    case Limelight::DeviceOrientation::Portrait:
+    case Limelight::DeviceOrientation::PortraitUpsideDown:
+        statusBar = platform::UIInterfaceOrientation::Portrait;
+        break;
+    case Limelight::DeviceOrientation::LandscapeLeft:
+        statusBar = platform::UIInterfaceOrientation::LandscapeRight;
+        break;
+    case Limelight::DeviceOrientation::LandscapeRight:
+        statusBar = platform::UIInterfaceOrientation::LandscapeLeft;
+        break;
+    default:
+        throw platform::InvalidEnumArgumentException("value", std::int64_t(value),
+                                                     "Limelight::DeviceOrientation");
+    }
+    platform::UIApplication::SharedApplication()->SetStatusBarOrientation(statusBar, false);
+}
+
+void Director::ApplyOrientation() {
+    // The constants are those of the 320 x 480 screen, whatever the view's size.
+    switch (deviceOrientation) {
+    case Limelight::DeviceOrientation::PortraitUpsideDown:
+        glTranslatef(160, 240, 0);
+        glRotatef(180, 0, 0, 1);
+        glTranslatef(-160, -240, 0);
+        break;
+    case Limelight::DeviceOrientation::LandscapeLeft:
+        glTranslatef(160, 240, 0);
+        glRotatef(-90, 0, 0, 1);
+        glTranslatef(-240, -160, 0);
+        break;
+    case Limelight::DeviceOrientation::LandscapeRight:
+        glTranslatef(160, 240, 0);
+        glRotatef(90, 0, 0, 1);
+        glTranslatef(-240, -160, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+const Support::EAGLView& Director::RequireView(const char* operation) const {
+    if (openGLView == nullptr) {
+        throw platform::InvalidOperationException(std::string("Director::") + operation +
+                                                  ": the director has no drawing view yet (attach it first)");
+    }
+    return *openGLView;
+}
+
+platform::CGSize Director::DisplaySize() const {
+    return RequireView("DisplaySize").Frame().size;
+}
+
+platform::CGSize Director::WinSize() const {
+    const platform::CGSize size = DisplaySize();
+    if (deviceOrientation == Limelight::DeviceOrientation::LandscapeLeft ||
+        deviceOrientation == Limelight::DeviceOrientation::LandscapeRight) {
+        return {size.height, size.width};
+    }
+    return size;
+}
+
+platform::CGPoint Director::ConvertToGL(platform::CGPoint point) const {
+    const platform::CGSize size = DisplaySize();
+    switch (deviceOrientation) {
+    case Limelight::DeviceOrientation::Portrait:
+        return {point.x, size.height - point.y};
+    case Limelight::DeviceOrientation::PortraitUpsideDown:
+        return {size.width - point.x, point.y};
+    case Limelight::DeviceOrientation::LandscapeLeft:
+        return {point.y, point.x};
+    case Limelight::DeviceOrientation::LandscapeRight:
+        return {size.height - point.y, size.width - point.x};
+    default:
+        return {0, 0};
+    }
+}
+
+} // namespace Limelight
