@@ -26,6 +26,11 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// A GL point (origin bottom left) as the screen point (origin top left) under it.
+constexpr platform::CGPoint ScreenPoint(platform::CGPoint gl) {
+    return {gl.x, 480 - gl.y};
+}
+
 class ToyTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -42,8 +47,6 @@ protected:
     std::shared_ptr<kelvane::Mark7Layer> Layer();
     bool Revealed();
 
-    // A GL point (origin bottom left) as the screen point (origin top left) under it.
-    static platform::CGPoint ScreenPoint(platform::CGPoint gl) { return {gl.x, 480 - gl.y}; }
     Rgb ScreenAt(int x, int y);
     // Screen pixels within `radius` of the screen point whose green exceeds red and blue by `margin`.
     int GreenPixelsAround(platform::CGPoint screen, int radius, int margin = 40);
