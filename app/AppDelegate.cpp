@@ -59,15 +59,6 @@ void AppDelegate::FinishedLaunching(platform::UIApplication& application) {
     StartVolumeWatcher();
 }
 
-// Link buttons (support and maker): subscribed by the interface shell.
-void AppDelegate::ConnectLinkButtons() {}
-
-// Page, help, variant and no-sound buttons: subscribed by the interface shell.
-void AppDelegate::ConnectShellButtons() {}
-
-// The second launch thread, the output-volume watcher: started by the interface shell.
-void AppDelegate::StartVolumeWatcher() {}
-
 void AppDelegate::WaitReadyThenShowUi() {
     do {
         if (!platform::Thread::Sleep(ReadyPollInterval)) {

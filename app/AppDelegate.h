@@ -12,6 +12,7 @@
 namespace platform {
 class UIApplication;
 class UIButton;
+class UIControl;
 class UIImageView;
 class UIViewController;
 class UIWindow;
@@ -40,6 +41,26 @@ public:
     // Set by every variant layer at the end of its entry; never cleared. Worker threads poll it.
     static inline std::atomic<bool> ready{false};
 
+    // The shell's fixed texts. The general help text is followed directly by the variant's text.
+    static constexpr const char* SupportLink = "https://kelvane.example.com/support";
+    static constexpr const char* MakerLink = "https://kelvane.example/";
+    static constexpr const char* GeneralHelp = "Hold a finger down for the tone; higher up, a higher pitch.\n";
+    static constexpr const char* Mark7Help =
+        "Mark 7: tap the round button on the grip or shake the phone to open or shut the tip.";
+    static constexpr const char* MarkQHelp =
+        "Mark Q: tap the lens to switch the red beam on or off; the side switch slides, too.";
+    static constexpr const char* Mark6Help = "Mark 6: drag the knob up to push the rod.";
+    static constexpr const char* AlertTitle = "Gadget info";
+    static constexpr const char* AlertButton = "OK";
+    static constexpr const char* NoSoundText =
+        "The output volume is set to zero, so the tone cannot be heard. Turn the volume up.";
+    // The description page's cover: the plain white square, stretched over the screen and tinted black.
+    static constexpr const char* PlainImage = "square.png";
+    static constexpr int CoverZ = 50;
+    static constexpr double FlipDuration = 0.75;
+    // How often the volume watcher reads the output volume once the toy is ready.
+    static constexpr double VolumePollInterval = 1.0;
+
     AppDelegate();
 
     void OnActivated(platform::UIApplication& application) override;
@@ -51,6 +72,29 @@ public:
     // Main thread: the root view into the window, the overlay buttons to the front, the no-sound
     // button hidden and the loading image gone.
     void ShowMainUi();
+
+    // The shell's button handlers (main thread). The links and the no-sound alert use no state of the
+    // delegate.
+    static void OnSupportTouched(platform::UIControl& sender);
+    static void OnMakerButtonTouched(platform::UIControl& sender);
+    // Flips to the description page, covers the running scene in black and pauses the director.
+    void ShowDescriptionView(platform::UIControl& sender);
+    // An alert with the general help text and the text of the variant shown.
+    void ShowModeHelp(platform::UIControl& sender);
+    // Each resumes the director, builds a fresh layer and scene of its variant, has the director replace
+    // the running scene by it and flips back to the device.
+    void SelectMark6(platform::UIControl& sender);
+    void SelectMark7(platform::UIControl& sender);
+    void SelectMarkQ(platform::UIControl& sender);
+    static void ShowNoSoundAlert(platform::UIControl& sender);
+    // Flips from the description page back to the engine's view.
+    void ShowDeviceView();
+    // Body of the volume watcher thread: waits for `ready` as the start-up thread does, then once a
+    // second reads the hardware output volume and has the main thread show the no-sound button at 0 or
+    // less and hide it otherwise (not a number counts as audible), only when its state must change.
+    void WatchOutputVolume();
+    void ShowNoSoundButton();
+    void HideNoSoundButton();
 
     // Outlets. A getter reads the connected object afresh, keeps it in its field and returns it (null
     // when unconnected); an object of another type raises platform::InvalidCastException. A setter keeps
