@@ -44,7 +44,8 @@ public:
     // The shell's fixed texts. The general help text is followed directly by the variant's text.
     static constexpr const char* SupportLink = "https://kelvane.example.com/support";
     static constexpr const char* MakerLink = "https://kelvane.example/";
-    static constexpr const char* GeneralHelp = "Hold a finger down for the tone; higher up, a higher pitch.\n";
+    static constexpr const char* GeneralHelp =
+        "Hold a finger down for the tone; higher up, a higher pitch.\n";
     static constexpr const char* Mark7Help =
         "Mark 7: tap the round button on the grip or shake the phone to open or shut the tip.";
     static constexpr const char* MarkQHelp =

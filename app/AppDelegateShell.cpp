@@ -42,7 +42,8 @@ void OpenLink(const char* link) {
 }
 
 void ShowAlert(const std::string& message) {
-    std::make_shared<platform::UIAlertView>(AppDelegate::AlertTitle, message, AppDelegate::AlertButton)->Show();
+    std::make_shared<platform::UIAlertView>(AppDelegate::AlertTitle, message, AppDelegate::AlertButton)
+        ->Show();
 }
 
 // Replaces `from`'s view by `to`'s inside `root` as one flip of the root view.

@@ -88,7 +88,8 @@ void MarkQLayer::AddPieces() {
                             .position = {at.x + 14, at.y + 89},
                             .z = 11});
     beamGlow = AddPiece(
-        *this, {.image = BeamGlowImage, .w = 30, .h = 30, .color = Red, .position = beam->Position(), .z = 6});
+        *this,
+        {.image = BeamGlowImage, .w = 30, .h = 30, .color = Red, .position = beam->Position(), .z = 6});
     beam->SetVisible(false);
     beamGlow->SetVisible(false);
     const float lampX = switchHandle->Position().x;

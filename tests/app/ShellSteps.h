@@ -4,7 +4,10 @@
 
 #include "app/AppDelegate.h"
 #include "engine/Scene.h"
+#include "engine/base/ColorF.h"
 #include "tests/support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -32,6 +35,10 @@ void RunUntilRevealed(testsupport::HeadlessApp& app);
 // The info button, the flip to the page, the variant's button; returns once the new scene has entered
 // and the flip back is over.
 void ChooseVariant(testsupport::HeadlessApp& app, platform::CGPoint button);
+
+// Every channel within a millionth.
+::testing::AssertionResult ColorNear(const Limelight::Base::ColorF& actual,
+                                     const Limelight::Base::ColorF& expected);
 
 // A node's children, which only the node's own class hierarchy reads.
 const std::vector<std::shared_ptr<Limelight::Base::Node>>& ChildrenOf(const Limelight::Base::Node& node);
