@@ -74,6 +74,10 @@ struct DragCase {
     float slideY;
 };
 
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Mark6DragTest : public Mark6Test, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(Mark6DragTest, KnobFollowsTheFingerWithinItsTrackAndPushesTheSlide) {
@@ -139,6 +143,10 @@ struct GlowCase {
     float y; // GL height of the finger
     float pitch;
 };
+
+void PrintTo(const GlowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Mark6GlowTest : public Mark6Test, public ::testing::WithParamInterface<GlowCase> {};
 

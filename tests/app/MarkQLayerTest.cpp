@@ -100,6 +100,10 @@ struct SwitchCase {
     float target; // where the tap sends it
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MarkQSwitchTest : public MarkQTest, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(MarkQSwitchTest, TapSendsTheSwitchAwayFromItsNearerEndInAQuarterSecond) {
@@ -136,6 +140,10 @@ struct AreaCase {
     platform::CGPoint point;
     bool hits;
 };
+
+void PrintTo(const AreaCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MarkQSwitchAreaTest : public MarkQTest, public ::testing::WithParamInterface<AreaCase> {};
 
@@ -287,6 +295,10 @@ struct ExitCase {
     platform::CGPoint button;
     bool stillInTouchDispatch;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExitOrderTest : public MarkQTest, public ::testing::WithParamInterface<ExitCase> {};
 
