@@ -3,6 +3,7 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/host/ManualStepper.h"
+#include "platform/host/ScreenPng.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ void HeadlessHost::RunMainLoop(UIApplication& application) {
 
 void HeadlessHost::Advance(double seconds) {
     ManualStepper::Advance(seconds, [this] { ComposeAndPresent(); });
+}
+
+void HeadlessHost::WriteScreenPng(const std::string& path) {
+    host::WriteScreenPng(Screen(), path);
 }
 
 void HeadlessHost::Settle() {

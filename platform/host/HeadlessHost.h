@@ -6,6 +6,7 @@
 #include "platform/host/Host.h"
 
 #include <functional>
+#include <string>
 
 namespace platform::host {
 
@@ -20,6 +21,9 @@ public:
     void Advance(double seconds);
     // Runs main-thread work until the platform threads settle (ManualStepper::Settle).
     void Settle();
+
+    // Writes the screen as it was last composed to a PNG file (see WriteScreenPng).
+    void WriteScreenPng(const std::string& path);
 
     // One finger (0 unless given), at screen points. TouchUp without a point lifts where it last was.
     void TouchDown(CGPoint point, int finger = 0);

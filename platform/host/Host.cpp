@@ -1,6 +1,7 @@
 // The parts every host shares: the screen, composing, installation and input.
 #include "platform/host/Host.h"
 
+#include "platform/host/Compositor.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -20,9 +21,20 @@ std::uint32_t ScreenSurface::Pixel(int x, int y) const {
 
 void ScreenSurface::Fill(std::uint32_t argb) {
     std::fill(pixels.begin(), pixels.end(), argb);
+    MarkChanged();
 }
 
-Host::Host() = default;
+Host::Host()
+    : compositor(std::make_unique<host::Compositor>(screen)) {
+    SetCompose(nullptr);
+}
+
+void Host::SetCompose(Compose value) {
+    if (!value) {
+        value = [this](ScreenSurface&) { compositor->ComposeIfChanged(); };
+    }
+    compose = std::move(value);
+}
 
 Host::~Host() {
     if (installed) {
@@ -32,10 +44,11 @@ Host::~Host() {
 }
 
 void Host::ComposeAndPresent() {
-    if (compose) {
-        compose(screen);
+    compose(screen);
+    if (screen.Version() != presentedVersion) {
+        presentedVersion = screen.Version();
+        Present();
     }
-    Present();
 }
 
 void Host::Install() {

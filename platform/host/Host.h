@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,17 @@ public:
     // IndexOutOfRangeException outside the screen.
     std::uint32_t Pixel(int x, int y) const;
     void Fill(std::uint32_t argb);
+    // Counts the changes of the pixels (Fill counts, and whoever draws into Data calls MarkChanged),
+    // so a host presents only a screen that changed.
+    std::uint64_t Version() const { return version; }
+    void MarkChanged() { ++version; }
 
 private:
     std::vector<std::uint32_t> pixels;
+    std::uint64_t version = 0;
 };
+
+class Compositor;
 
 class Host {
 public:
@@ -48,9 +56,11 @@ public:
     Host& operator=(const Host&) = delete;
 
     ScreenSurface& Screen() { return screen; }
-    // What draws the application into the screen; none until the compositor installs itself.
-    void SetCompose(Compose compose) { this->compose = std::move(compose); }
-    // Composes the screen and presents it.
+    // What draws the application into the screen: the host's compositor, composing when something
+    // changed, unless replaced (null restores it).
+    void SetCompose(Compose compose);
+    host::Compositor& ScreenCompositor() { return *compositor; }
+    // Composes the screen, and presents it when it changed since it was last presented.
     void ComposeAndPresent();
 
     // Makes this host the one UIApplicationMain runs its main loop in and hands URLs to; the destructor
@@ -72,7 +82,9 @@ protected:
 
 private:
     ScreenSurface screen;
+    std::unique_ptr<host::Compositor> compositor;
     Compose compose;
+    std::uint64_t presentedVersion = ~std::uint64_t{0};
     bool installed = false;
 };
 

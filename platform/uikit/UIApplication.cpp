@@ -140,6 +140,7 @@ void UIApplication::MakeKeyWindow(const std::shared_ptr<UIWindow>& window) {
         windows.push_back(window);
     }
     keyWindow = window;
+    UIView::InvalidateDisplay();
 }
 
 void UIApplication::Deliver(UITouchPhase phase, const std::shared_ptr<UITouch>& touch) {
@@ -243,6 +244,7 @@ void UIApplication::EnqueueAlert(const std::shared_ptr<UIAlertView>& alert) {
         return;
     }
     visibleAlert = alert;
+    UIView::InvalidateDisplay();
     CancelAllTouches();
 }
 
@@ -253,6 +255,7 @@ void UIApplication::RemoveAlert(const std::shared_ptr<UIAlertView>& alert) {
     }
     // Dropped only after the caller's button handler has returned: the caller holds `alert`.
     visibleAlert.reset();
+    UIView::InvalidateDisplay();
     if (!waitingAlerts.empty()) {
         visibleAlert = waitingAlerts.front();
         waitingAlerts.pop_front();

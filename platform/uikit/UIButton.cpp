@@ -29,6 +29,7 @@ void UIButton::SetImage(std::shared_ptr<UIImage> image, UIControlState state, st
     Look& look = looks[Index(state)];
     look.image = std::move(image);
     look.imageName = std::move(name);
+    InvalidateDisplay();
 }
 
 const std::string& UIButton::TitleForState(UIControlState state) const {
@@ -40,6 +41,7 @@ void UIButton::SetTitle(std::string title, UIControlState state) {
     Look& look = looks[Index(state)];
     look.title = std::move(title);
     look.hasTitle = true;
+    InvalidateDisplay();
 }
 
 } // namespace platform

@@ -17,7 +17,7 @@ void UIControl::TouchesBegan(const NSSet<UITouch>& touches, UIEvent*) {
         return;
     }
     tracking = touches.AnyObject();
-    highlighted = true;
+    SetHighlighted(true);
     // Handlers may release this control (a page flip removes it): keep it alive while they run.
     auto self = SharedAs<UIControl>();
     touchDown.Raise(*this);
@@ -25,7 +25,7 @@ void UIControl::TouchesBegan(const NSSet<UITouch>& touches, UIEvent*) {
 
 void UIControl::TouchesMoved(const NSSet<UITouch>& touches, UIEvent*) {
     if (tracking && touches.Contains(tracking)) {
-        highlighted = Inside(*tracking);
+        SetHighlighted(Inside(*tracking));
     }
 }
 
@@ -35,7 +35,7 @@ void UIControl::TouchesEnded(const NSSet<UITouch>& touches, UIEvent*) {
     }
     bool inside = Inside(*tracking);
     tracking = nullptr;
-    highlighted = false;
+    SetHighlighted(false);
     if (inside) {
         auto self = SharedAs<UIControl>();
         touchUpInside.Raise(*this);
@@ -45,7 +45,14 @@ void UIControl::TouchesEnded(const NSSet<UITouch>& touches, UIEvent*) {
 void UIControl::TouchesCancelled(const NSSet<UITouch>& touches, UIEvent*) {
     if (tracking && touches.Contains(tracking)) {
         tracking = nullptr;
-        highlighted = false;
+        SetHighlighted(false);
+    }
+}
+
+void UIControl::SetHighlighted(bool value) {
+    if (highlighted != value) {
+        highlighted = value;
+        InvalidateDisplay();
     }
 }
 

@@ -19,7 +19,7 @@ public:
     ControlEvent& TouchUpInside() { return touchUpInside; }
 
     bool IsHighlighted() const { return highlighted; }
-    void SetHighlighted(bool value) { highlighted = value; }
+    void SetHighlighted(bool value);
     bool IsTracking() const { return tracking != nullptr; }
 
     void TouchesBegan(const NSSet<UITouch>& touches, UIEvent* event) override;

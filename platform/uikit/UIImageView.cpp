@@ -15,6 +15,7 @@ UIImageView::UIImageView(CGRect frame)
 void UIImageView::SetImage(std::shared_ptr<UIImage> value, std::string name) {
     image = std::move(value);
     imageName = std::move(name);
+    InvalidateDisplay();
 }
 
 } // namespace platform

@@ -7,10 +7,13 @@
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 
 namespace {
+
+std::atomic<std::uint64_t> displayGeneration{0};
 
 bool IsVisibleWindow(const UIView* view) {
     auto* window = dynamic_cast<const UIWindow*>(view);
@@ -68,9 +71,19 @@ CGPoint UIView::Center() const {
 
 void UIView::SetCenter(CGPoint value) {
     frame.origin = {value.x - frame.size.width / 2, value.y - frame.size.height / 2};
+    InvalidateDisplay();
+}
+
+std::uint64_t UIView::DisplayGeneration() {
+    return displayGeneration.load(std::memory_order_relaxed);
+}
+
+void UIView::InvalidateDisplay() {
+    displayGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void UIView::ResizedFrom(CGSize old) {
+    InvalidateDisplay();
     if (layer) {
         layer->SetBounds(Bounds());
     }
@@ -111,6 +124,7 @@ void UIView::AddSubview(const std::shared_ptr<UIView>& view) {
     }
     subviews.push_back(view);
     view->superview = this;
+    InvalidateDisplay();
     if (view->controller && IsVisibleWindow(this)) {
         view->controller->ViewDidAppear(false);
     }
@@ -137,6 +151,7 @@ void UIView::RemoveFromSuperview() {
     if (it != parent->subviews.end()) {
         parent->subviews.erase(it);
     }
+    InvalidateDisplay();
 }
 
 void UIView::BringSubviewToFront(const std::shared_ptr<UIView>& view) {
@@ -150,10 +165,12 @@ void UIView::BringSubviewToFront(const std::shared_ptr<UIView>& view) {
     std::shared_ptr<UIView> moved = *it;
     subviews.erase(it);
     subviews.push_back(std::move(moved));
+    InvalidateDisplay();
 }
 
 void UIView::SetHidden(bool value) {
     hidden = value;
+    InvalidateDisplay();
     if (layer) {
         layer->SetHidden(value);
     }

@@ -73,7 +73,10 @@ public:
     bool IsMultipleTouchEnabled() const { return multipleTouchEnabled; }
     void SetMultipleTouchEnabled(bool value) { multipleTouchEnabled = value; }
     UIColor BackgroundColor() const { return backgroundColor; }
-    void SetBackgroundColor(UIColor value) { backgroundColor = value; }
+    void SetBackgroundColor(UIColor value) {
+        backgroundColor = value;
+        InvalidateDisplay();
+    }
 
     // The layer, made on first use by LayerClass.
     const std::shared_ptr<CALayer>& Layer();
@@ -99,6 +102,11 @@ public:
 
     // A controller's view hands touches and motions on to its controller first.
     UIResponder* NextResponder() const override;
+
+    // A count that moves whenever something the screen shows may have changed (geometry, visibility,
+    // the tree, colours, images, titles, pressed looks, alerts): the compositor redraws when it moved.
+    static std::uint64_t DisplayGeneration();
+    static void InvalidateDisplay();
 
     // The view animation block. The changes made between Begin and Commit take effect at once; the
     // commit records them as one animation. Blocks may nest (each commit closes the innermost); calls

@@ -1,0 +1,49 @@
+// Process entry: bundle, audio output, display, host, Main.
+#include "platform/host/ProcessEntry.h"
+
+#include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/host/WindowedHost.h"
+#include "platform/system/Errors.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace platform::host {
+
+namespace {
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+} // namespace
+
+int RunProgram(int argc, char** argv, const ProgramMain& main) {
+    try {
+        const std::filesystem::path bundle = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        std::filesystem::current_path(bundle);
+        NSBundle::SetMainBundlePath(bundle.string());
+        PrepareAudioOutput();
+
+        std::string name = bundle.stem().string();
+        if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+            std::cerr << name
+                      << ": no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                      << "run it on a desktop, or under xvfb-run" << std::endl;
+            return 2;
+        }
+        WindowedHost host(name);
+        host.Install();
+        main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+        return 0;
+    } catch (...) {
+        std::cerr << "The program stopped with an error: " << DescribeCurrentException() << std::endl;
+        return 1;
+    }
+}
+
+} // namespace platform::host

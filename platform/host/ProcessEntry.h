@@ -1,0 +1,19 @@
+// The start of the program, as the phone's start-up code does it: the working directory becomes the
+// application bundle (the executable's folder), the sound output is chosen, the windowed host is put
+// in place and the program's Main runs with the command-line arguments. A run without a display is
+// refused: headless runs are for tests, which use the headless host.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::host {
+
+using ProgramMain = std::function<void(const std::vector<std::string>& args)>;
+
+// Returns the process's exit status: 0 after Main returned, 1 when it raised (the error is written to
+// standard error), 2 without a display.
+int RunProgram(int argc, char** argv, const ProgramMain& main);
+
+} // namespace platform::host

@@ -1,0 +1,203 @@
+// SDL2 window, input and software presentation for the windowed host.
+#include "platform/host/WindowedHost.h"
+
+#include "platform/audiotoolbox/AudioSession.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/host/DesktopOpener.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Errors.h"
+#include "platform/uikit/UIApplication.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform::host {
+
+namespace {
+
+// Work handed to the main thread from another thread does not wake SDL; look for it this often.
+constexpr std::int64_t WorkPollTicks = 5 * Clock::TicksPerMillisecond;
+
+std::string SdlError(const char* call) {
+    return std::string("WindowedHost: ") + call + " failed: " + SDL_GetError();
+}
+
+} // namespace
+
+void WindowedHost::WindowRelease::operator()(SDL_Window* value) const {
+    SDL_DestroyWindow(value);
+}
+
+WindowedHost::WindowedHost(const std::string& title) {
+    // The window surface must stay a plain framebuffer: no renderer (and no GL context) behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw Exception(SdlError("SDL_InitSubSystem"));
+    }
+    SDL_Rect desktop{0, 0, ScreenWidth, ScreenHeight};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
+        SDL_GetDisplayBounds(0, &desktop);
+    }
+    scale = std::max(1, std::min(desktop.w / ScreenWidth, desktop.h / ScreenHeight));
+    window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_SHOWN));
+    if (!window) {
+        std::string message = SdlError("SDL_CreateWindow");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Exception(message);
+    }
+}
+
+WindowedHost::~WindowedHost() {
+    window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::uint32_t WindowedHost::WindowId() const {
+    return SDL_GetWindowID(window.get());
+}
+
+void WindowedHost::RunMainLoop(UIApplication& application) {
+    auto loop = NSRunLoop::MainRunLoop();
+    while (RunOnce(application)) {
+        if (loop->HasPendingWork()) {
+            continue;
+        }
+        const std::int64_t now = Clock::Now();
+        const std::int64_t next = loop->NextFireDate(NSDefaultRunLoopMode);
+        const std::int64_t wait = std::clamp<std::int64_t>(next - now, 0, WorkPollTicks);
+        if (wait > 0) {
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(Clock::ToSeconds(wait) * 1000)));
+        }
+    }
+}
+
+bool WindowedHost::RunOnce(UIApplication& application) {
+    SDL_Event event;
+    while (!closed && SDL_PollEvent(&event)) {
+        Handle(event, application);
+    }
+    if (closed || application.IsQuitRequested()) {
+        return false;
+    }
+    NSRunLoop::MainRunLoop()->RunPass(NSDefaultRunLoopMode);
+    ComposeAndPresent();
+    return !application.IsQuitRequested();
+}
+
+CGPoint WindowedHost::ToScreen(int x, int y) const {
+    return {static_cast<float>(x) / static_cast<float>(scale),
+            static_cast<float>(y) / static_cast<float>(scale)};
+}
+
+void WindowedHost::Handle(const SDL_Event& event, UIApplication& application) {
+    switch (event.type) {
+    case SDL_QUIT:
+        closed = true;
+        application.Quit();
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            closed = true;
+            application.Quit();
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fingerDown) {
+            fingerDown = false;
+            Touch(0, UITouchPhase::Cancelled, lastPoint);
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            Present();
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && !fingerDown) {
+            fingerDown = true;
+            lastPoint = ToScreen(event.button.x, event.button.y);
+            Touch(0, UITouchPhase::Began, lastPoint);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (fingerDown) {
+            lastPoint = ToScreen(event.motion.x, event.motion.y);
+            Touch(0, UITouchPhase::Moved, lastPoint);
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && fingerDown) {
+            fingerDown = false;
+            lastPoint = ToScreen(event.button.x, event.button.y);
+            Touch(0, UITouchPhase::Ended, lastPoint);
+        }
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode key = event.key.keysym.sym;
+        const float volume = AudioSessionSimulation::HardwareOutputVolume();
+        const float audible = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+        if (key == SDLK_s && event.key.repeat == 0) {
+            Shake();
+        } else if (key == SDLK_UP || key == SDLK_PLUS || key == SDLK_KP_PLUS || key == SDLK_EQUALS) {
+            AudioSessionSimulation::SetHardwareOutputVolume(std::min(1.0f, audible + VolumeStep));
+        } else if (key == SDLK_DOWN || key == SDLK_MINUS || key == SDLK_KP_MINUS) {
+            AudioSessionSimulation::SetHardwareOutputVolume(std::max(0.0f, audible - VolumeStep));
+        } else if (key == SDLK_m && event.key.repeat == 0) {
+            if (audible > 0) {
+                volumeBeforeMute = audible;
+                AudioSessionSimulation::SetHardwareOutputVolume(0);
+            } else {
+                AudioSessionSimulation::SetHardwareOutputVolume(volumeBeforeMute);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WindowedHost::Present() {
+    SDL_Surface* target = SDL_GetWindowSurface(window.get());
+    if (target == nullptr) {
+        return;
+    }
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        Screen().Data(), ScreenWidth, ScreenHeight, 32, ScreenSurface::Stride(), SDL_PIXELFORMAT_ARGB8888);
+    if (source == nullptr) {
+        return;
+    }
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_Rect whole{0, 0, ScreenWidth * scale, ScreenHeight * scale};
+    if (scale == 1) {
+        SDL_BlitSurface(source, nullptr, target, &whole);
+    } else {
+        SDL_BlitScaled(source, nullptr, target, &whole);
+    }
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window.get());
+}
+
+std::uint32_t WindowedHost::WindowPixel(int x, int y) const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window.get());
+    if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) {
+        throw IndexOutOfRangeException("WindowedHost::WindowPixel: outside the window",
+                                       x < 0 || x >= (surface ? surface->w : 0) ? x : y);
+    }
+    SDL_LockSurface(surface);
+    const auto* row =
+        static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    std::uint32_t value = 0;
+    const int bytes = surface->format->BytesPerPixel;
+    std::memcpy(&value, row + static_cast<std::ptrdiff_t>(x) * bytes,
+                static_cast<std::size_t>(std::min(bytes, 4)));
+    SDL_UnlockSurface(surface);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+}
+
+bool WindowedHost::OpenURL(const std::string& url) {
+    return OpenOnDesktop(url);
+}
+
+} // namespace platform::host

@@ -1,0 +1,57 @@
+// The windowed host: an SDL2 window showing the screen, scaled by the largest whole factor that fits
+// the desktop, presented in software (the window surface) so that no GL context is made here and the
+// engine's stays current on the main thread. The left mouse button is the finger; keys stand for the
+// phone's hardware: S shakes, Up/Down or +/- change the simulated output volume, M mutes. Closing the
+// window ends the run loop.
+#pragma once
+
+#include "platform/host/Host.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform::host {
+
+class WindowedHost : public Host {
+public:
+    // Opens the window titled `title`; platform::Exception when SDL finds no display.
+    explicit WindowedHost(const std::string& title);
+    ~WindowedHost() override;
+
+    // Runs on the real clock, sleeping until the next timer, event or work for the main thread.
+    void RunMainLoop(UIApplication& application) override;
+    // Handles the waiting window events, runs one pass of the main run loop and composes; no waiting.
+    // Returns false once the window was closed.
+    bool RunOnce(UIApplication& application);
+
+    int Scale() const { return scale; }
+    std::uint32_t WindowId() const;
+    // The window's pixel at window coordinates as 0xRRGGBB, read back from the window surface.
+    std::uint32_t WindowPixel(int x, int y) const;
+    // Step of a volume key.
+    static constexpr float VolumeStep = 0.125f;
+
+protected:
+    void Present() override;
+    bool OpenURL(const std::string& url) override;
+
+private:
+    void Handle(const SDL_Event& event, UIApplication& application);
+    CGPoint ToScreen(int x, int y) const;
+
+    struct WindowRelease {
+        void operator()(SDL_Window* window) const;
+    };
+    std::unique_ptr<SDL_Window, WindowRelease> window;
+    int scale = 1;
+    bool fingerDown = false;
+    CGPoint lastPoint;
+    float volumeBeforeMute = 1;
+    bool closed = false;
+};
+
+} // namespace platform::host

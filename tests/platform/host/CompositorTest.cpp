@@ -1,0 +1,335 @@
+// The compositor on the headless host: GL pictures at their view's frame, hidden and covered views,
+// image views with alpha, alerts, flips over time, and composing only when something changed.
+#include "platform/host/Compositor.h"
+#include "engine/support/GLES.h"
+#include "platform/coregraphics/CGColorSpace.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/quartz/CAEAGLLayer.h"
+#include "platform/quartz/EAGLContext.h"
+#include "platform/system/Errors.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "tests/support/HeadlessApp.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+
+namespace {
+
+using namespace platform;
+using Rgb = std::array<int, 3>;
+
+Rgb At(testsupport::HeadlessApp& app, int x, int y) {
+    const std::uint32_t argb = app.Screen().Pixel(x, y);
+    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+}
+
+::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 2) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance) {
+            return ::testing::AssertionFailure()
+                   << "rgb(" << actual[0] << ", " << actual[1] << ", " << actual[2] << "), expected rgb("
+                   << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+constexpr Rgb Black{0, 0, 0};
+constexpr Rgb White{255, 255, 255};
+constexpr Rgb Red{255, 0, 0};
+constexpr Rgb Green{0, 255, 0};
+constexpr Rgb Blue{0, 0, 255};
+
+class GLView : public UIView {
+public:
+    using UIView::UIView;
+    std::shared_ptr<CALayer> LayerClass() const override { return std::make_shared<CAEAGLLayer>(); }
+};
+
+// A GL drawing view's buffers, as the engine's drawing view makes them.
+class Drawable {
+public:
+    explicit Drawable(const std::shared_ptr<UIView>& view)
+        : context(std::make_shared<EAGLContext>(kEAGLRenderingAPIOpenGLES1)) {
+        EAGLContext::SetCurrentContext(context);
+        glGenRenderbuffersOES(1, &colour);
+        glBindRenderbufferOES(GL_RENDERBUFFER_OES, colour);
+        ok = context->RenderbufferStorage(GL_RENDERBUFFER_OES,
+                                          std::dynamic_pointer_cast<CAEAGLLayer>(view->Layer()));
+        glGenFramebuffersOES(1, &framebuffer);
+        glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                     colour);
+    }
+    ~Drawable() {
+        glDeleteFramebuffersOES(1, &framebuffer);
+        glDeleteRenderbuffersOES(1, &colour);
+        EAGLContext::SetCurrentContext(nullptr);
+    }
+    // Clears to `top` above GL row `split` and to `bottom` below it, then presents.
+    void Present(Rgb bottom, Rgb top, int split) {
+        glClearColor(bottom[0] / 255.0f, bottom[1] / 255.0f, bottom[2] / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, split, 4096, 4096);
+        glClearColor(top[0] / 255.0f, top[1] / 255.0f, top[2] / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        context->PresentRenderbuffer(GL_RENDERBUFFER_OES);
+    }
+    bool ok = false;
+
+private:
+    std::shared_ptr<EAGLContext> context;
+    GLuint colour = 0;
+    GLuint framebuffer = 0;
+};
+
+class CompositorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_shared<UIWindow>(CGRect(0, 0, 320, 480));
+        window->SetBackgroundColor(UIColor::BlackColor());
+        window->MakeKeyAndVisible();
+    }
+
+    testsupport::HeadlessApp app;
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(CompositorTest, APresentedGLFrameLandsExactlyAtTheViewsFrameUpright) {
+    auto view = std::make_shared<GLView>(CGRect(40, 60, 100, 80));
+    window->AddSubview(view);
+    Drawable drawable(view);
+    ASSERT_TRUE(drawable.ok);
+    // GL rows 0..39 (the lower half on the screen) green, the upper half blue.
+    drawable.Present(Green, Blue, 40);
+    app.Advance(0);
+
+    EXPECT_TRUE(Near(At(app, 40, 60), Blue));
+    EXPECT_TRUE(Near(At(app, 139, 99), Blue));
+    EXPECT_TRUE(Near(At(app, 40, 100), Green));
+    EXPECT_TRUE(Near(At(app, 139, 139), Green));
+    for (auto [x, y] : {std::pair{39, 60}, {140, 60}, {40, 59}, {40, 140}, {139, 140}}) {
+        EXPECT_TRUE(Near(At(app, x, y), Black)) << x << ", " << y;
+    }
+}
+
+struct CoverCase {
+    const char* name;
+    bool hidden;
+    bool coveredByLaterSibling;
+    bool coveredByEarlierSibling;
+    Rgb expected;
+};
+
+class CompositorCoverTest : public CompositorTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(CompositorCoverTest, GLViewIsDrawnInTreeOrder) {
+    const CoverCase& c = GetParam();
+    auto under = std::make_shared<UIView>(CGRect(0, 0, 320, 480));
+    under->SetBackgroundColor(UIColor::RedColor());
+    if (c.coveredByEarlierSibling) {
+        window->AddSubview(under);
+    }
+    auto view = std::make_shared<GLView>(CGRect(0, 0, 320, 480));
+    window->AddSubview(view);
+    auto over = std::make_shared<UIView>(CGRect(100, 100, 50, 50));
+    over->SetBackgroundColor(UIColor::WhiteColor());
+    if (c.coveredByLaterSibling) {
+        window->AddSubview(over);
+    }
+    view->SetHidden(c.hidden);
+    Drawable drawable(view);
+    drawable.Present(Green, Green, 0);
+    app.Advance(0);
+    EXPECT_TRUE(Near(At(app, 120, 120), c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompositorCoverTest,
+                         ::testing::Values(CoverCase{"Shown", false, false, false, Green},
+                                           CoverCase{"Hidden", true, false, false, Black},
+                                           CoverCase{"HiddenOverAnEarlierSibling", true, false, true, Red},
+                                           CoverCase{"OverAnEarlierSibling", false, false, true, Green},
+                                           CoverCase{"CoveredByALaterSibling", false, true, false, White}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ImageCase {
+    const char* name;
+    CGImageAlphaInfo info;
+    std::array<std::uint8_t, 4> bytes;
+    CGRect frame;
+    Rgb expected;
+};
+
+class CompositorImageTest : public CompositorTest, public ::testing::WithParamInterface<ImageCase> {};
+
+// A 2 x 2 image over a white window, drawn scaled to the image view's frame.
+TEST_P(CompositorImageTest, ImageViewsComposePremultipliedPixels) {
+    const ImageCase& c = GetParam();
+    window->SetBackgroundColor(UIColor::WhiteColor());
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < 4; ++i) {
+        data.insert(data.end(), c.bytes.begin(), c.bytes.end());
+    }
+    auto image =
+        UIImage::ImageWithCGImage(CGImageCreate(2, 2, 8, 32, 8, CGColorSpaceCreateDeviceRGB(), c.info, data));
+    auto view = std::make_shared<UIImageView>(c.frame);
+    view->SetImage(image);
+    window->AddSubview(view);
+    app.Advance(0);
+
+    const int x0 = int(c.frame.X()), y0 = int(c.frame.Y());
+    const int x1 = int(c.frame.X() + c.frame.Width()) - 1, y1 = int(c.frame.Y() + c.frame.Height()) - 1;
+    EXPECT_TRUE(Near(At(app, x0, y0), c.expected, 3));
+    EXPECT_TRUE(Near(At(app, x1, y1), c.expected, 3));
+    EXPECT_TRUE(Near(At(app, x0 - 1, y0), White));
+    EXPECT_TRUE(Near(At(app, x1 + 1, y1), White));
+    EXPECT_TRUE(Near(At(app, x0, y1 + 1), White));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompositorImageTest,
+    ::testing::Values(
+        ImageCase{"OpaqueAtItsSize", kCGImageAlphaPremultipliedLast, {255, 0, 0, 255}, {10, 20, 2, 2}, Red},
+        ImageCase{"OpaqueScaledUp", kCGImageAlphaPremultipliedLast, {0, 0, 255, 255}, {50, 70, 40, 30}, Blue},
+        ImageCase{"HalfTransparentPremultiplied",
+                  kCGImageAlphaPremultipliedLast,
+                  {128, 0, 0, 128},
+                  {10, 20, 8, 8},
+                  {255, 127, 127}},
+        ImageCase{
+            "HalfTransparentStraight", kCGImageAlphaLast, {255, 0, 0, 128}, {10, 20, 8, 8}, {255, 127, 127}},
+        ImageCase{"FullyTransparent", kCGImageAlphaPremultipliedLast, {0, 0, 0, 0}, {10, 20, 8, 8}, White},
+        ImageCase{
+            "NoAlphaIgnoresTheFourthByte", kCGImageAlphaNoneSkipLast, {0, 255, 0, 0}, {10, 20, 8, 8}, Green}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Counts bright, nearly white pixels in a rectangle of the screen (text).
+int WhitePixels(testsupport::HeadlessApp& app, CGRect box) {
+    int count = 0;
+    for (int y = int(box.Y()); y < int(box.Y() + box.Height()); ++y) {
+        for (int x = int(box.X()); x < int(box.X() + box.Width()); ++x) {
+            const Rgb p = At(app, x, y);
+            count += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    }
+    return count;
+}
+
+TEST_F(CompositorTest, AnAlertShowsItsBoxAndTextAndGoesAwayOnItsButton) {
+    window->SetBackgroundColor(UIColor::GrayColor());
+    app.Advance(0);
+    const Rgb gray = At(app, 5, 5);
+    auto alert = std::make_shared<UIAlertView>("Sound is off", "Turn the volume up to hear the tone.", "OK");
+    alert->Show();
+    app.Advance(0);
+
+    const CGRect box = alert->Frame();
+    // Dimmed around the box, dark blue inside it, text in white.
+    EXPECT_LT(At(app, 5, 5)[0], gray[0] - 40);
+    const Rgb inside = At(app, int(box.X()) + 6, int(box.Y() + box.Height() / 2));
+    EXPECT_GT(inside[2], inside[0] + 30);
+    const CGRect title(box.X() + alert->TitleFrame().X(), box.Y() + alert->TitleFrame().Y(),
+                       alert->TitleFrame().Width(), alert->TitleFrame().Height());
+    const CGRect message(box.X() + alert->MessageFrame().X(), box.Y() + alert->MessageFrame().Y(),
+                         alert->MessageFrame().Width(), alert->MessageFrame().Height());
+    EXPECT_GT(alert->TitleFrame().Height(), 15);
+    EXPECT_GT(WhitePixels(app, title), 40);
+    EXPECT_GT(WhitePixels(app, message), 80);
+
+    const CGRect button = alert->CancelButton()->Frame();
+    app.Tap({box.X() + button.X() + button.Width() / 2, box.Y() + button.Y() + button.Height() / 2});
+    app.Advance(0);
+    EXPECT_FALSE(alert->IsVisible());
+    EXPECT_TRUE(Near(At(app, 5, 5), gray));
+    EXPECT_TRUE(Near(At(app, 160, 240), gray));
+}
+
+TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDuration) {
+    auto page = std::make_shared<UIView>(CGRect(0, 0, 320, 480));
+    page->SetBackgroundColor(UIColor::RedColor());
+    window->AddSubview(page);
+    app.Advance(0);
+    EXPECT_TRUE(Near(At(app, 5, 240), Red));
+
+    UIView::BeginAnimations();
+    UIView::SetAnimationDuration(0.8);
+    UIView::SetAnimationTransition(UIViewAnimationTransition::FlipFromRight, page.get(), true);
+    page->SetBackgroundColor(UIColor::BlueColor());
+    UIView::CommitAnimations();
+    EXPECT_TRUE(app.ScreenCompositor().IsAnimating());
+
+    const auto before = app.ScreenCompositor().CompositionCount();
+    app.Advance(0.2);
+    // A quarter through, the old page is turned away: narrower than the screen, black beside it.
+    EXPECT_GE(app.ScreenCompositor().CompositionCount() - before, 12u);
+    EXPECT_TRUE(Near(At(app, 5, 240), Black));
+    EXPECT_TRUE(Near(At(app, 314, 240), Black));
+    EXPECT_TRUE(Near(At(app, 160, 240), Red));
+
+    app.Advance(0.4);
+    // Three quarters through, the new page is widening.
+    EXPECT_TRUE(Near(At(app, 5, 240), Black));
+    EXPECT_TRUE(Near(At(app, 160, 240), Blue));
+
+    app.Advance(0.3);
+    EXPECT_FALSE(app.ScreenCompositor().IsAnimating());
+    EXPECT_TRUE(Near(At(app, 5, 240), Blue));
+    EXPECT_TRUE(Near(At(app, 314, 10), Blue));
+}
+
+TEST_F(CompositorTest, ComposesOnlyWhenSomethingChanged) {
+    auto view = std::make_shared<GLView>(CGRect(0, 0, 320, 480));
+    window->AddSubview(view);
+    int ticks = 0;
+    auto timer = NSTimer::TimerWithTimeInterval(
+        0.1, [&](NSTimer&) { ++ticks; }, true);
+    NSRunLoop::MainRunLoop()->AddTimer(timer, NSDefaultRunLoopMode);
+    app.Advance(0);
+    const auto& compositor = app.ScreenCompositor();
+    const auto settled = compositor.CompositionCount();
+
+    app.Advance(1.0);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(compositor.CompositionCount(), settled);
+
+    view->SetHidden(true);
+    view->SetHidden(false);
+    app.Advance(0.1);
+    EXPECT_EQ(compositor.CompositionCount(), settled + 1);
+
+    Drawable drawable(view);
+    drawable.Present(Green, Green, 0);
+    app.Advance(0.1);
+    EXPECT_EQ(compositor.CompositionCount(), settled + 2);
+    EXPECT_TRUE(Near(At(app, 10, 10), Green));
+    timer->Invalidate();
+}
+
+TEST_F(CompositorTest, TheScreenIsWrittenAsAPngThatReadsBack) {
+    auto view = std::make_shared<UIView>(CGRect(0, 0, 160, 480));
+    view->SetBackgroundColor(UIColor::BlueColor());
+    window->AddSubview(view);
+    app.Advance(0);
+    testsupport::TempFolder folder;
+    app.WriteScreenPng((folder.Path() / "screen.png").string());
+    NSBundle::SetMainBundlePath(folder.Path().string());
+    auto image = UIImage::ImageNamed("screen.png");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Size(), (CGSize{320, 480}));
+    EXPECT_EQ(image->CGImage()->PremultipliedPixel(10, 10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(image->CGImage()->PremultipliedPixel(300, 470), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    EXPECT_THROW(app.WriteScreenPng((folder.Path() / "missing" / "screen.png").string()), Exception);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// EAGL over EGL: the per-thread current context, renderbuffer storage from a layer, and presenting the
+// renderbuffer into the layer's contents upright, through a real GLES 1.1 context.
+#include "platform/quartz/EAGLContext.h"
+#include "engine/support/GLES.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/quartz/CAEAGLLayer.h"
+#include "platform/system/Errors.h"
+#include "platform/system/Thread.h"
+#include "platform/uikit/UIView.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+using namespace platform;
+
+class EAGLContextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = std::make_shared<EAGLContext>(kEAGLRenderingAPIOpenGLES1);
+        ASSERT_TRUE(EAGLContext::SetCurrentContext(context));
+        layer = std::make_shared<CAEAGLLayer>();
+    }
+    void TearDown() override {
+        if (renderbuffer != 0) {
+            glDeleteRenderbuffersOES(1, &renderbuffer);
+        }
+        if (framebuffer != 0) {
+            glDeleteFramebuffersOES(1, &framebuffer);
+        }
+        EAGLContext::SetCurrentContext(nullptr);
+    }
+
+    // A framebuffer whose colour renderbuffer takes its storage from the layer.
+    bool MakeDrawable(CGRect bounds) {
+        layer->SetBounds(bounds);
+        glGenRenderbuffersOES(1, &renderbuffer);
+        glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
+        if (!context->RenderbufferStorage(GL_RENDERBUFFER_OES, layer)) {
+            return false;
+        }
+        glGenFramebuffersOES(1, &framebuffer);
+        glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                     renderbuffer);
+        return glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+    }
+
+    std::array<std::uint8_t, 4> Pixel(const CAEAGLLayer::Contents& contents, int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * contents.width + x) * 4;
+        return {contents.rgba[at], contents.rgba[at + 1], contents.rgba[at + 2], contents.rgba[at + 3]};
+    }
+
+    std::shared_ptr<EAGLContext> context;
+    std::shared_ptr<CAEAGLLayer> layer;
+    GLuint renderbuffer = 0;
+    GLuint framebuffer = 0;
+};
+
+TEST_F(EAGLContextTest, CurrentContextIsPerThreadAndNullClearsIt) {
+    EXPECT_EQ(EAGLContext::CurrentContext(), context);
+    std::shared_ptr<EAGLContext> seenOnWorker = context;
+    Thread worker([&] { seenOnWorker = EAGLContext::CurrentContext(); });
+    worker.Start();
+    worker.Join();
+    EXPECT_EQ(seenOnWorker, nullptr);
+
+    EXPECT_TRUE(EAGLContext::SetCurrentContext(nullptr));
+    EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
+}
+
+TEST_F(EAGLContextTest, OnlyOpenGLES1IsOffered) {
+    EXPECT_THROW(EAGLContext{kEAGLRenderingAPIOpenGLES2}, NotImplementedException);
+}
+
+TEST_F(EAGLContextTest, StorageHasTheLayersRoundedSize) {
+    ASSERT_TRUE(MakeDrawable(CGRect(0, 0, 320.5f, 479.6f)));
+    GLint width = 0, height = 0, format = 0;
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_INTERNAL_FORMAT_OES, &format);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(format, GL_RGBA8_OES);
+}
+
+TEST_F(EAGLContextTest, StorageIsRefusedWithoutAUsableDrawable) {
+    EXPECT_FALSE(MakeDrawable(CGRect(0, 0, 0, 480)));
+    EXPECT_FALSE(context->RenderbufferStorage(GL_RENDERBUFFER_OES, nullptr));
+    layer->SetBounds(CGRect(0, 0, 1e6f, 10));
+    EXPECT_FALSE(context->RenderbufferStorage(GL_RENDERBUFFER_OES, layer));
+    layer->SetBounds(CGRect(0, 0, 10, 10));
+    EXPECT_FALSE(context->RenderbufferStorage(GL_FRAMEBUFFER_OES, layer));
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, 0);
+    EXPECT_FALSE(context->RenderbufferStorage(GL_RENDERBUFFER_OES, layer));
+}
+
+TEST_F(EAGLContextTest, PresentCopiesThePictureUprightAndKeepsBindings) {
+    ASSERT_TRUE(MakeDrawable(CGRect(0, 0, 4, 6)));
+    // Bottom half red, top half blue, in GL's bottom-up rows.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 3, 4, 3);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    int presented = 0;
+    auto token = CAEAGLLayer::ContentsPresented().Subscribe([&](const CAEAGLLayer&) { ++presented; });
+    EXPECT_FALSE(layer->HasContents());
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER_OES));
+    CAEAGLLayer::ContentsPresented().Unsubscribe(token);
+    EXPECT_EQ(presented, 1);
+
+    layer->ReadContents([&](const CAEAGLLayer::Contents& contents) {
+        ASSERT_EQ(contents.width, 4);
+        ASSERT_EQ(contents.height, 6);
+        EXPECT_EQ(contents.generation, 1u);
+        EXPECT_EQ(Pixel(contents, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+        EXPECT_EQ(Pixel(contents, 3, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    });
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), framebuffer);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), renderbuffer);
+}
+
+TEST_F(EAGLContextTest, PresentFailsForARenderbufferNotMadeFromALayer) {
+    EXPECT_FALSE(context->PresentRenderbuffer(GL_RENDERBUFFER_OES));
+    GLuint plain = 0;
+    glGenRenderbuffersOES(1, &plain);
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, plain);
+    glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, 4, 4);
+    EXPECT_FALSE(context->PresentRenderbuffer(GL_RENDERBUFFER_OES));
+    glDeleteRenderbuffersOES(1, &plain);
+}
+
+TEST_F(EAGLContextTest, PresentFailsOnceTheLayerIsGone) {
+    ASSERT_TRUE(MakeDrawable(CGRect(0, 0, 4, 4)));
+    layer.reset();
+    EXPECT_FALSE(context->PresentRenderbuffer(GL_RENDERBUFFER_OES));
+}
+
+TEST(CAEAGLLayerTest, KeepsItsDrawableProperties) {
+    auto layer = std::make_shared<CAEAGLLayer>();
+    EXPECT_EQ(layer->DrawableProperties(), nullptr);
+    layer->SetDrawableProperties(NSDictionary::DictionaryWithObjects(
+        {NSNumber::NumberWithBool(true), std::make_shared<NSString>(kEAGLColorFormatRGBA8)},
+        {kEAGLDrawablePropertyRetainedBacking, kEAGLDrawablePropertyColorFormat}));
+    auto properties = layer->DrawableProperties();
+    ASSERT_NE(properties, nullptr);
+    EXPECT_TRUE(properties->ObjectForKeyAs<NSNumber>(kEAGLDrawablePropertyRetainedBacking)->BoolValue());
+    EXPECT_EQ(properties->ObjectForKeyAs<NSString>(kEAGLDrawablePropertyColorFormat)->Text(),
+              kEAGLColorFormatRGBA8);
+}
+
+class DrawingView : public UIView {
+public:
+    using UIView::UIView;
+    std::shared_ptr<CALayer> LayerClass() const override { return std::make_shared<CAEAGLLayer>(); }
+};
+
+TEST(CAEAGLLayerTest, AViewAskingForOneGetsItWithItsBounds) {
+    auto view = std::make_shared<DrawingView>(CGRect(10, 20, 320, 480));
+    auto layer = std::dynamic_pointer_cast<CAEAGLLayer>(view->Layer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Bounds(), CGRect(0, 0, 320, 480));
+}
+
+} // namespace
