@@ -1,7 +1,9 @@
-// Adding children in z order, the visit and transform, and entry and exit. Every walk over the live
-// children list holds a ChildWalk, so an addition from a callee raises instead of invalidating the walk.
+// Adding children in z order, the visit and transform, entry and exit, and handing actions on to the action
+// manager. Every walk over the live children list holds a ChildWalk, so an addition from a callee raises
+// instead of invalidating the walk.
 #include "engine/base/Node.h"
 
+#include "engine/ActionManager.h"
 #include "engine/support/GLES.h"
 #include "platform/system/Errors.h"
 
@@ -14,6 +16,18 @@ Node::Node() {
 }
 
 Node::~Node() = default;
+
+std::shared_ptr<Action> Node::RunAction(const std::shared_ptr<Action>& action) {
+    if (action == nullptr) {
+        throw platform::ArgumentNullException("action");
+    }
+    auto self = SharedAs<Node>();
+    if (self == nullptr) {
+        throw platform::InvalidOperationException("Node::RunAction: the node must be held by a shared_ptr");
+    }
+    ActionManager::Shared().AddAction(action, self);
+    return action;
+}
 
 void Node::SetScale(float value) {
     scaleY = value;

@@ -12,12 +12,22 @@
 #include <memory>
 #include <vector>
 
+namespace Limelight {
+class Action;
+}
+
 namespace Limelight::Base {
 
 class Node : public platform::NSObject {
 public:
     Node();
     ~Node() override;
+
+    // Hands `action` to the shared action manager, which starts it at once and steps it once per tick
+    // while this node runs; the node need not be running yet. Returns the same action. Raises
+    // platform::ArgumentNullException("action") for a null action, and platform::InvalidOperationException
+    // when this node is not held by a shared_ptr; nothing is added then.
+    virtual std::shared_ptr<Action> RunAction(const std::shared_ptr<Action>& action);
 
     platform::CGPoint Position() const { return position; }
     void SetPosition(platform::CGPoint value) { position = value; }

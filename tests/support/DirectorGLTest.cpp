@@ -12,6 +12,33 @@ void ResetEngineSingletons() {
     Limelight::TickScheduler::Shared().ResetForTesting();
 }
 
+AttachedDirector::AttachedDirector()
+    : display(eglGetCurrentDisplay())
+    , draw(eglGetCurrentSurface(EGL_DRAW))
+    , read(eglGetCurrentSurface(EGL_READ))
+    , previous(eglGetCurrentContext()) {
+    ResetEngineSingletons();
+    context = std::make_shared<platform::EAGLContext>(platform::kEAGLRenderingAPIOpenGLES1);
+    platform::EAGLContext::SetCurrentContext(context);
+    host = std::make_shared<platform::UIView>(platform::CGRect(0, 0, 320, 480));
+    Limelight::Director::Shared().AttachInView(host);
+    RestorePrevious();
+}
+
+AttachedDirector::~AttachedDirector() {
+    ResetEngineSingletons();
+    platform::EAGLContext::SetCurrentContext(nullptr);
+    RestorePrevious();
+}
+
+void AttachedDirector::RestorePrevious() const {
+    if (previous != EGL_NO_CONTEXT) {
+        eglMakeCurrent(display, draw, read, previous);
+    } else {
+        platform::EAGLContext::SetCurrentContext(nullptr);
+    }
+}
+
 void DirectorGLTest::SetUp() {
     ResetEngineSingletons();
     eaglContext = std::make_shared<platform::EAGLContext>(platform::kEAGLRenderingAPIOpenGLES1);
