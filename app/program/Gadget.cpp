@@ -1,0 +1,9 @@
+// The toy's executable: the platform's start-up (working directory, sound output, window) around
+// kelvane::Main, as the phone starts an application.
+#include "app/Main.h"
+#include "platform/host/ProcessEntry.h"
+
+int main(int argc, char** argv) {
+    return platform::host::RunProgram(argc, argv,
+                                      [](const std::vector<std::string>& args) { kelvane::Main(args); });
+}
