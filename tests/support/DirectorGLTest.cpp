@@ -1,6 +1,7 @@
 // The attached-director fixture and the reset of the engine's shared instances.
 #include "tests/support/DirectorGLTest.h"
 
+#include "engine/ActionManager.h"
 #include "engine/TickScheduler.h"
 #include "engine/TouchDispatcher.h"
 
@@ -10,6 +11,7 @@ void ResetEngineSingletons() {
     Limelight::Director::Shared().ResetForTesting();
     Limelight::TouchDispatcher::Shared().ResetForTesting();
     Limelight::TickScheduler::Shared().ResetForTesting();
+    Limelight::ActionManager::Shared().ResetForTesting();
 }
 
 AttachedDirector::AttachedDirector()
