@@ -24,7 +24,8 @@ struct TickingScope {
 } // namespace
 
 ActionManager& ActionManager::Shared() {
-    static const std::shared_ptr<ActionManager> shared = [] {
+    // Never destroyed, as the other shared instances: it holds nodes that may outlive it otherwise.
+    static const std::shared_ptr<ActionManager>* const shared = new std::shared_ptr<ActionManager>([] {
         std::shared_ptr<ActionManager> manager(new ActionManager());
         manager->timer = std::make_shared<TickScheduler::TickTimer>(0, 0.0f);
         // The scheduler holds the timer, and with it this handler, for as long as it lives; the handler
@@ -38,8 +39,8 @@ ActionManager& ActionManager::Shared() {
             });
         TickScheduler::Shared().Schedule(manager->timer);
         return manager;
-    }();
-    return *shared;
+    }());
+    return **shared;
 }
 
 ActionManager::~ActionManager() {
@@ -83,6 +84,12 @@ void ActionManager::ResetForTesting() {
     }
     byNode.clear();
     targets.clear();
+    // A test may have emptied the scheduler too; the manager's timer belongs in it.
+    try {
+        TickScheduler::Shared().Schedule(timer);
+    } catch (const platform::ArgumentException&) {
+        // Still scheduled.
+    }
 }
 
 void ActionManager::OnTick(const TickEventArgs& args) {

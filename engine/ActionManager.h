@@ -33,7 +33,8 @@ public:
     // stepped in the same tick if that list's walk has not passed its place yet.
     void AddAction(const std::shared_ptr<Action>& action, const std::shared_ptr<Base::Node>& target);
 
-    // For tests only: forgets every node and action, as a fresh process would start. The timer stays.
+    // For tests only: forgets every node and action, as a fresh process would start, and schedules the
+    // timer again if the scheduler was emptied.
     // Raises platform::InvalidOperationException from inside a tick.
     void ResetForTesting();
 

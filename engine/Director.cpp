@@ -37,8 +37,10 @@ bool IsTransition(const Scene* scene) {
 } // namespace
 
 Director& Director::Shared() {
-    static Director shared;
-    return shared;
+    // Never destroyed: nodes that the shared instances still hold at exit unschedule their timers and
+    // leave the dispatcher when they die, so none of these may go before them.
+    static Director* const shared = new Director();
+    return *shared;
 }
 
 Director::Director() {

@@ -34,8 +34,10 @@ struct TickingScope {
 } // namespace
 
 TickScheduler& TickScheduler::Shared() {
-    static TickScheduler shared;
-    return shared;
+    // Never destroyed: nodes that the shared instances still hold at exit unschedule their timers and
+    // leave the dispatcher when they die, so none of these may go before them.
+    static TickScheduler* const shared = new TickScheduler();
+    return *shared;
 }
 
 void TickScheduler::Tick(float dt) {

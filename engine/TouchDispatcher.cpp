@@ -72,8 +72,10 @@ void TargetedTouchHandlerEntry::DispatchClaimed(const TouchList& touches, platfo
 }
 
 TouchDispatcher& TouchDispatcher::Shared() {
-    static TouchDispatcher shared;
-    return shared;
+    // Never destroyed: nodes that the shared instances still hold at exit unschedule their timers and
+    // leave the dispatcher when they die, so none of these may go before them.
+    static TouchDispatcher* const shared = new TouchDispatcher();
+    return *shared;
 }
 
 void TouchDispatcher::AddTargetedHandler(std::shared_ptr<Support::ITouchHandler> handler,

@@ -2,10 +2,10 @@
 #include "engine/support/GLES.h"
 
 #include "platform/system/Errors.h"
+#include "platform/system/WordList.h"
 
 #include <EGL/egl.h>
 
-#include <cstring>
 #include <string>
 
 namespace Limelight::Support {
@@ -47,19 +47,7 @@ const GLExtensionFunctions& GLExtensions() {
 }
 
 bool HasGLExtension(const char* name) {
-    const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (list == nullptr || name == nullptr || *name == '\0') {
-        return false;
-    }
-    const std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
-        const bool startsWord = at == list || at[-1] == ' ';
-        const bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
+    return platform::ContainsWord(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
 }
 
 } // namespace Limelight::Support

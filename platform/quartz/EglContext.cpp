@@ -2,11 +2,11 @@
 #include "platform/quartz/EglContext.h"
 
 #include "platform/system/Errors.h"
+#include "platform/system/WordList.h"
 
 #include <EGL/eglext.h>
 
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -19,21 +19,6 @@ struct SharedDisplay {
     EGLDisplay display = EGL_NO_DISPLAY;
     bool surfaceless = false;
 };
-
-bool HasExtension(const char* list, const char* name) {
-    if (list == nullptr) {
-        return false;
-    }
-    const std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
-        const bool startsWord = at == list || at[-1] == ' ';
-        const bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string EglError(const char* call) {
     char code[16];
@@ -57,14 +42,14 @@ const SharedDisplay& OpenDisplay() {
     static std::once_flag once;
     std::call_once(once, [] {
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-            auto getPlatformDisplay =
-                reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (ContainsWord(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+            auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+                eglGetProcAddress("eglGetPlatformDisplayEXT"));
             if (getPlatformDisplay != nullptr) {
                 EGLDisplay display = TryInitialize(
                     getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
                 if (display != EGL_NO_DISPLAY &&
-                    HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+                    ContainsWord(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
                     shared = {display, true};
                     return;
                 }
@@ -88,9 +73,18 @@ EglContext::EglContext() {
     }
 
     const EGLint surfaceType = shared.surfaceless ? 0 : EGL_PBUFFER_BIT;
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_SURFACE_TYPE, surfaceType,
-                                       EGL_RED_SIZE,        8,                 EGL_GREEN_SIZE,   8,
-                                       EGL_BLUE_SIZE,       8,                 EGL_ALPHA_SIZE,   8,
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES_BIT,
+                                       EGL_SURFACE_TYPE,
+                                       surfaceType,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configCount = 0;
@@ -114,7 +108,9 @@ EglContext::EglContext() {
     }
 }
 
-EglContext::~EglContext() { Release(); }
+EglContext::~EglContext() {
+    Release();
+}
 
 EglContext::EglContext(EglContext&& other) noexcept
     : display(std::exchange(other.display, EGL_NO_DISPLAY))
@@ -138,7 +134,9 @@ bool EglContext::MakeCurrent() const {
     return eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
 }
 
-bool EglContext::IsCurrent() const { return context != EGL_NO_CONTEXT && eglGetCurrentContext() == context; }
+bool EglContext::IsCurrent() const {
+    return context != EGL_NO_CONTEXT && eglGetCurrentContext() == context;
+}
 
 bool EglContext::ClearCurrent() {
     EGLDisplay current = eglGetCurrentDisplay();

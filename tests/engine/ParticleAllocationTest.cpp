@@ -1,87 +1,9 @@
-// A steady-state particle update allocates nothing. This file replaces the global operator new for the
-// whole test program with a pass-through to malloc that counts the calls made on each thread; only the
-// test below reads the count.
+// A steady-state particle update allocates nothing. The test program links the allocation counter, a
+// pass-through to malloc that counts the calls made on each thread.
 #include "tests/engine/ParticleTestSupport.h"
 
+#include "bench/AllocationCounter.h"
 #include "engine/TickScheduler.h"
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local std::size_t allocations = 0;
-
-void* Allocate(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    ++allocations;
-    const auto align = static_cast<std::size_t>(alignment);
-    const std::size_t rounded = (size + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -97,19 +19,19 @@ TEST_F(ParticleAllocationTest, SteadyStateUpdatesAllocateNothing) {
     }
     ASSERT_GT(glow->ParticleCount(), 300);
 
-    const std::size_t before = allocations;
+    const std::size_t before = bench::AllocationCount();
     for (int i = 0; i < 120; ++i) {
         scheduler.Tick(1.0f / 60.0f); // emission, simulation, removal and upload through the timer
         glow->Update(1.0f / 60.0f);   // and directly
     }
-    const std::size_t made = allocations - before;
+    const std::size_t made = bench::AllocationCount() - before;
     EXPECT_EQ(made, 0u);
 
     // The counter does see allocations: the check above is not vacuous.
-    const std::size_t probe = allocations;
+    const std::size_t probe = bench::AllocationCount();
     int* volatile seen = new int(1);
     delete seen;
-    EXPECT_EQ(allocations, probe + 1);
+    EXPECT_EQ(bench::AllocationCount(), probe + 1);
     glow->OnExit();
 }
 

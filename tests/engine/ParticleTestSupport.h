@@ -5,6 +5,7 @@
 #include "engine/GlowParticleSystem.h"
 #include "engine/PointParticleSystem.h"
 #include "engine/TextureCache.h"
+#include "tests/support/DirectorGLTest.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ class ParticleGLTest : public testsupport::GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
+        director.emplace();
         folder = std::make_unique<testsupport::TempFolder>();
         WriteImage(Limelight::GlowParticleSystem::ImageName, {255, 255, 255, 255});
         Limelight::TextureCache::Shared().SetBasePath(Folder().string());
@@ -33,6 +36,7 @@ protected:
 
     void TearDown() override {
         Limelight::TextureCache::Shared().ResetForTesting();
+        director.reset();
         GLTest::TearDown();
         folder.reset();
     }
@@ -45,6 +49,8 @@ protected:
     const std::filesystem::path& Folder() const { return folder->Path(); }
 
     std::unique_ptr<testsupport::TempFolder> folder;
+    // Visited emitters need the director attached.
+    std::optional<testsupport::AttachedDirector> director;
 };
 
 // Opens the protected state of an emitter class to the tests.

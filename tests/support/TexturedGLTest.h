@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/ActionManager.h"
+#include "tests/support/DirectorGLTest.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/TestBundle.h"
 
@@ -15,6 +16,7 @@ class TexturedGLTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
+        director.emplace();
         Limelight::ActionManager::Shared().ResetForTesting();
         bundle.emplace();
         glMatrixMode(GL_PROJECTION);
@@ -31,10 +33,13 @@ protected:
     void TearDown() override {
         Limelight::ActionManager::Shared().ResetForTesting();
         bundle.reset();
+        director.reset();
         GLTest::TearDown();
     }
 
     std::optional<TestBundle> bundle;
+    // Visited nodes need the director attached.
+    std::optional<AttachedDirector> director;
 };
 
 } // namespace testsupport

@@ -3,14 +3,17 @@
 #include "platform/host/Compositor.h"
 #include "engine/support/GLES.h"
 #include "platform/coregraphics/CGColorSpace.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/quartz/CAEAGLLayer.h"
 #include "platform/quartz/EAGLContext.h"
+#include "platform/system/Errors.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "tests/support/HeadlessApp.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +314,22 @@ TEST_F(CompositorTest, ComposesOnlyWhenSomethingChanged) {
     EXPECT_EQ(compositor.CompositionCount(), settled + 2);
     EXPECT_TRUE(Near(At(app, 10, 10), Green));
     timer->Invalidate();
+}
+
+TEST_F(CompositorTest, TheScreenIsWrittenAsAPngThatReadsBack) {
+    auto view = std::make_shared<UIView>(CGRect(0, 0, 160, 480));
+    view->SetBackgroundColor(UIColor::BlueColor());
+    window->AddSubview(view);
+    app.Advance(0);
+    testsupport::TempFolder folder;
+    app.WriteScreenPng((folder.Path() / "screen.png").string());
+    NSBundle::SetMainBundlePath(folder.Path().string());
+    auto image = UIImage::ImageNamed("screen.png");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Size(), (CGSize{320, 480}));
+    EXPECT_EQ(image->CGImage()->PremultipliedPixel(10, 10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(image->CGImage()->PremultipliedPixel(300, 470), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    EXPECT_THROW(app.WriteScreenPng((folder.Path() / "missing" / "screen.png").string()), Exception);
 }
 
 } // namespace
