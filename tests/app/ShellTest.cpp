@@ -278,12 +278,13 @@ TEST_F(ShellTest, NoSoundButtonFollowsTheVolumeOnceASecondAndItsTapExplains) {
     });
 }
 
-TEST_F(ShellTest, MutedAtLaunchTheButtonShowsAgainASecondAfterTheRevealHidIt) {
+TEST_F(ShellTest, MutedAtLaunchTheButtonShowsWithinASecondOfTheReveal) {
     platform::AudioSessionSimulation::SetHardwareOutputVolume(0);
     RunToy([&] {
+        // The reveal and the watcher's first reading come at the same moment in either order: the reveal
+        // may hide a button the watcher has just shown; the reading a second later shows it again.
         RunUntilRevealed(app);
         EXPECT_TRUE(Revealed());
-        EXPECT_TRUE(Delegate().BtnNoSound()->IsHidden()) << "the reveal hides it, whatever the volume";
         app.Advance(1.0);
         EXPECT_FALSE(Delegate().BtnNoSound()->IsHidden());
     });
