@@ -131,14 +131,14 @@ private:
         return value.get<float>();
     }
 
-    std::shared_ptr<NSObject> Build(const json& spec, const std::string& where, bool topLevel) {
-        if (!spec.is_object()) {
+    std::shared_ptr<NSObject> Build(const json& entry, const std::string& where, bool topLevel) {
+        if (!entry.is_object()) {
             Fail(where, "is not an object");
         }
-        if (!spec.contains("type")) {
+        if (!entry.contains("type")) {
             Fail(where, "has no \"type\"");
         }
-        std::string type = Text(spec, "type", where);
+        std::string type = Text(entry, "type", where);
         const Kind* kind = nullptr;
         for (const Kind& candidate : kinds) {
             if (type == candidate.type) {
@@ -165,9 +165,9 @@ private:
         if (type == "button") {
             allowed.insert({"images", "title"});
         }
-        CheckKeys(spec, where, allowed);
+        CheckKeys(entry, where, allowed);
 
-        std::string className = spec.contains("class") ? Text(spec, "class", where) : kind->defaultClass;
+        std::string className = entry.contains("class") ? Text(entry, "class", where) : kind->defaultClass;
         if (!ClassRegistry::IsRegistered(className)) {
             Fail(where, "names the class \"" + className + "\", which is not registered");
         }
@@ -181,30 +181,30 @@ private:
             Fail(where, "names the class \"" + className + "\", which is not a " + kind->baseName);
         }
 
-        if (spec.contains("id")) {
-            std::string id = Text(spec, "id", where);
+        if (entry.contains("id")) {
+            std::string id = Text(entry, "id", where);
             if (id.empty() || contents.byId.count(id)) {
                 Fail(where, "has the id \"" + id + "\", which is " + (id.empty() ? "empty" : "used twice"));
             }
             contents.byId[id] = object;
         }
-        if (auto outlets = spec.find("outlets"); outlets != spec.end()) {
+        if (auto outlets = entry.find("outlets"); outlets != entry.end()) {
             pendingOutlets.push_back({object, &*outlets, where});
         }
 
         if (isController) {
             auto& controller = static_cast<UIViewController&>(*object);
-            bool hasView = spec.contains("view");
-            bool hasFile = spec.contains("interfaceFile");
+            bool hasView = entry.contains("view");
+            bool hasFile = entry.contains("interfaceFile");
             if (hasView && hasFile) {
                 Fail(where, "has both a \"view\" and an \"interfaceFile\"; a controller takes one of them");
             }
             if (hasView) {
-                std::shared_ptr<NSObject> view = Build(spec.at("view"), where + ".view", false);
+                std::shared_ptr<NSObject> view = Build(entry.at("view"), where + ".view", false);
                 controller.SetView(std::static_pointer_cast<UIView>(view));
             }
             if (hasFile) {
-                std::string file = Text(spec, "interfaceFile", where);
+                std::string file = Text(entry, "interfaceFile", where);
                 if (file.empty()) {
                     Fail(where, "has an empty \"interfaceFile\"");
                 }
@@ -212,12 +212,12 @@ private:
             }
             return object;
         }
-        ApplyView(static_cast<UIView&>(*object), spec, where);
+        ApplyView(static_cast<UIView&>(*object), entry, where);
         return object;
     }
 
-    void ApplyView(UIView& view, const json& spec, const std::string& where) {
-        if (auto frame = spec.find("frame"); frame != spec.end()) {
+    void ApplyView(UIView& view, const json& entry, const std::string& where) {
+        if (auto frame = entry.find("frame"); frame != entry.end()) {
             if (!frame->is_array() || frame->size() != 4) {
                 Fail(where, "has a \"frame\" that is not [x, y, width, height]");
             }
@@ -229,24 +229,24 @@ private:
             }
             view.SetFrame(CGRect(x, y, w, h));
         }
-        if (auto value = spec.find("hidden"); value != spec.end()) {
+        if (auto value = entry.find("hidden"); value != entry.end()) {
             view.SetHidden(Flag(*value, where, "hidden"));
         }
-        if (auto value = spec.find("userInteraction"); value != spec.end()) {
+        if (auto value = entry.find("userInteraction"); value != entry.end()) {
             view.SetUserInteractionEnabled(Flag(*value, where, "userInteraction"));
         }
-        if (auto value = spec.find("multipleTouch"); value != spec.end()) {
+        if (auto value = entry.find("multipleTouch"); value != entry.end()) {
             view.SetMultipleTouchEnabled(Flag(*value, where, "multipleTouch"));
         }
-        if (auto value = spec.find("backgroundColor"); value != spec.end()) {
+        if (auto value = entry.find("backgroundColor"); value != entry.end()) {
             view.SetBackgroundColor(Color(*value, where));
         }
-        if (auto* imageView = dynamic_cast<UIImageView*>(&view); imageView && spec.contains("image")) {
-            std::string name = Text(spec, "image", where);
+        if (auto* imageView = dynamic_cast<UIImageView*>(&view); imageView && entry.contains("image")) {
+            std::string name = Text(entry, "image", where);
             imageView->SetImage(Image(name, where), name);
         }
         if (auto* button = dynamic_cast<UIButton*>(&view)) {
-            if (auto images = spec.find("images"); images != spec.end()) {
+            if (auto images = entry.find("images"); images != entry.end()) {
                 if (!images->is_object()) {
                     Fail(where, "has \"images\" that is not an object");
                 }
@@ -260,11 +260,11 @@ private:
                     }
                 }
             }
-            if (spec.contains("title")) {
-                button->SetTitle(Text(spec, "title", where), UIControlState::Normal);
+            if (entry.contains("title")) {
+                button->SetTitle(Text(entry, "title", where), UIControlState::Normal);
             }
         }
-        if (auto subviews = spec.find("subviews"); subviews != spec.end()) {
+        if (auto subviews = entry.find("subviews"); subviews != entry.end()) {
             if (!subviews->is_array()) {
                 Fail(where, "has \"subviews\" that is not an array");
             }

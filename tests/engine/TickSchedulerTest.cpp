@@ -76,9 +76,9 @@ TEST_P(TickSchedulerScriptTest, FiresAsScripted) {
         }
     };
 
-    for (const TimerSpec& spec : GetParam().timers) {
-        auto timer = std::make_shared<TickTimer>(spec.priority, spec.interval);
-        timer->Tick.Subscribe([&, name = spec.name](TickTimer& sender, const TickEventArgs&) {
+    for (const TimerSpec& setup : GetParam().timers) {
+        auto timer = std::make_shared<TickTimer>(setup.priority, setup.interval);
+        timer->Tick.Subscribe([&, name = setup.name](TickTimer& sender, const TickEventArgs&) {
             EXPECT_EQ(&sender, timers.at(name).get());
             fired += name;
             if (auto it = armed.find(name); it != armed.end()) {
@@ -87,7 +87,7 @@ TEST_P(TickSchedulerScriptTest, FiresAsScripted) {
                 run(step);
             }
         });
-        timers[spec.name] = timer;
+        timers[setup.name] = timer;
     }
 
     std::istringstream script(GetParam().script);
