@@ -30,12 +30,6 @@ protected:
     }
 };
 
-bool Playing(const kelvane::OpenALSound& sound) {
-    ALint state = 0;
-    alGetSourcei(sound.Source(), AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
-
 platform::CGSize DrawnSize(const Limelight::Sprite& sprite) {
     return {sprite.ContentSize().width * sprite.ScaleX(), sprite.ContentSize().height * sprite.ScaleY()};
 }

@@ -114,11 +114,7 @@ protected:
         return std::make_shared<platform::UITouch>(Director().OpenGLView(), ScreenPoint(gl), 0.0);
     }
 
-    ALint SourceState() const {
-        ALint state = 0;
-        alGetSourcei(layer->Sound()->Source(), AL_SOURCE_STATE, &state);
-        return state;
-    }
+    ALint SourceState() const { return apptest::SourceState(*layer->Sound()); }
 
     std::shared_ptr<Mark7Layer> layer;
     std::shared_ptr<Limelight::Scene> scene;

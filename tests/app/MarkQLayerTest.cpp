@@ -39,12 +39,6 @@ protected:
     }
 };
 
-bool Playing(const kelvane::OpenALSound& sound) {
-    ALint state = 0;
-    alGetSourcei(sound.Source(), AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
-
 bool SameColor(Color a, Color b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }

@@ -16,6 +16,12 @@
 
 namespace apptest {
 
+ALint SourceState(const kelvane::OpenALSound& sound) {
+    ALint state = 0;
+    alGetSourcei(sound.Source(), AL_SOURCE_STATE, &state);
+    return state;
+}
+
 std::filesystem::path BuiltBundle() {
     const char* path = std::getenv("GADGET_BUNDLE");
     return std::filesystem::absolute(path ? path : "../Gadget.app");

@@ -5,9 +5,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/Mark7Layer.h"
+#include "app/OpenALSound.h"
 #include "tests/support/HeadlessApp.h"
 #include "tests/support/ImageFixtures.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,6 +31,12 @@ struct Rgb {
 // A GL point (origin bottom left) as the screen point (origin top left) under it.
 constexpr platform::CGPoint ScreenPoint(platform::CGPoint gl) {
     return {gl.x, 480 - gl.y};
+}
+
+// The OpenAL state of the sound's source (AL_PLAYING, AL_STOPPED, ...).
+ALint SourceState(const kelvane::OpenALSound& sound);
+inline bool Playing(const kelvane::OpenALSound& sound) {
+    return SourceState(sound) == AL_PLAYING;
 }
 
 class ToyTest : public ::testing::Test {

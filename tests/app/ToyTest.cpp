@@ -55,12 +55,6 @@ void RunUntilRevealed(testsupport::HeadlessApp& app) {
     app.Advance(0.1 + Frame);
 }
 
-ALint SourceState(const kelvane::OpenALSound& sound) {
-    ALint state = 0;
-    alGetSourcei(sound.Source(), AL_SOURCE_STATE, &state);
-    return state;
-}
-
 float SourcePitch(const kelvane::OpenALSound& sound) {
     float pitch = 0;
     alGetSourcef(sound.Source(), AL_PITCH, &pitch);
