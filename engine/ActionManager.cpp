@@ -4,24 +4,12 @@
 
 #include "engine/Action.h"
 #include "engine/base/Node.h"
+#include "engine/support/ScopedFlag.h"
 #include "platform/system/Errors.h"
 
 #include <algorithm>
 
 namespace Limelight {
-
-namespace {
-
-struct TickingScope {
-    bool& flag;
-    explicit TickingScope(bool& flag)
-        : flag(flag) {
-        flag = true;
-    }
-    ~TickingScope() { flag = false; }
-};
-
-} // namespace
 
 ActionManager& ActionManager::Shared() {
     // Never destroyed, as the other shared instances: it holds nodes that may outlive it otherwise.
@@ -93,7 +81,7 @@ void ActionManager::ResetForTesting() {
 }
 
 void ActionManager::OnTick(const TickEventArgs& args) {
-    TickingScope scope(ticking);
+    Support::ScopedFlag scope(ticking);
     const float dt = args.Delta();
     for (std::size_t i = 0; i < targets.size(); ++i) {
         TargetActions& entry = *targets[i];

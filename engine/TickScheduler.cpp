@@ -2,6 +2,7 @@
 // timer in list order with one shared TickEventArgs.
 #include "engine/TickScheduler.h"
 
+#include "engine/support/ScopedFlag.h"
 #include "platform/system/Errors.h"
 
 #include <algorithm>
@@ -21,16 +22,6 @@ template <typename List, typename Item> void EraseFirst(List& list, const Item& 
     }
 }
 
-// Clears `flag` when the tick leaves, also by an exception from a callback.
-struct TickingScope {
-    bool& flag;
-    explicit TickingScope(bool& flag)
-        : flag(flag) {
-        flag = true;
-    }
-    ~TickingScope() { flag = false; }
-};
-
 } // namespace
 
 TickScheduler& TickScheduler::Shared() {
@@ -45,7 +36,7 @@ void TickScheduler::Tick(float dt) {
     if (ticking) {
         throw platform::InvalidOperationException("TickScheduler::Tick: called from inside a tick");
     }
-    TickingScope scope(ticking);
+    Support::ScopedFlag scope(ticking);
 
     const float delta = dt * timeScale;
     totalTime += delta;

@@ -19,11 +19,7 @@ class ColorLayerTest : public testsupport::DirectorGLTest {
 protected:
     void SetUp() override {
         DirectorGLTest::SetUp();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, Width, 0, Height, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        UsePixelProjection();
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }

@@ -28,8 +28,7 @@ protected:
         folder = std::make_unique<testsupport::TempFolder>();
         WriteImage(Limelight::GlowParticleSystem::ImageName, {255, 255, 255, 255});
         Limelight::TextureCache::Shared().SetBasePath(Folder().string());
-        glOrthof(0, float(Width), 0, float(Height), -1, 1);
-        glMatrixMode(GL_MODELVIEW);
+        UsePixelProjection();
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }

@@ -34,6 +34,14 @@ void GLTest::TearDown() {
     context.reset();
 }
 
+void GLTest::UsePixelProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, GLfloat(Width), 0, GLfloat(Height), -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 Rgba GLTest::ReadPixel(int x, int y) {
     Rgba pixel{};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());

@@ -31,6 +31,9 @@ protected:
 
     // The pixel at (x, y) in GL window coordinates (origin bottom left) of the bound framebuffer.
     static Rgba ReadPixel(int x, int y);
+    // GL units become framebuffer pixels (origin bottom left); the model-view matrix is the identity and
+    // stays the current matrix.
+    static void UsePixelProjection();
     static Matrix GetMatrix(GLenum which);
 
     std::unique_ptr<platform::EglContext> context;

@@ -19,11 +19,7 @@ protected:
         director.emplace();
         Limelight::ActionManager::Shared().ResetForTesting();
         bundle.emplace();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, GLfloat(Width), 0, GLfloat(Height), -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        UsePixelProjection();
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glClearColor(0, 0, 0, 1);

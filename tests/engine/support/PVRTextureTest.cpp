@@ -171,11 +171,7 @@ class PVRTextureFile : public testsupport::GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrthof(0, Width, 0, Height, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        UsePixelProjection();
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
