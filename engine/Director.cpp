@@ -101,7 +101,7 @@ void Director::MainLoop() {
     } catch (...) {
         // The frame ends where it failed; nothing is restored, and the next timer firing runs the next
         // frame as usual.
-        platform::Console::WriteLine(FrameFailurePrefix + platform::DescribeCurrentException());
+        platform::Console::WriteLine(FrameFailurePrefix + platform::DescribeCurrentExceptionWithTrace());
     }
 }
 

@@ -5,18 +5,23 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The general error; every other kind derives from it.
+// The general error; every other kind derives from it. It keeps the call stack of the place that raised
+// it, for the console reports of errors nobody handles.
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message);
     const char* what() const noexcept override { return message.c_str(); }
     const std::string& Message() const noexcept { return message; }
+    // Return addresses from the raising code outwards.
+    const std::vector<void*>& Trace() const noexcept { return trace; }
 
 private:
     std::string message;
+    std::vector<void*> trace;
 };
 
 // An argument that is wrong for the call. ParamName() is empty where no single parameter is to blame.
@@ -107,8 +112,12 @@ private:
 // A readable name of the dynamic type of an exception object, for console reports.
 std::string ExceptionTypeName(const std::exception& error);
 
-// The kind, message and (where the toolchain offers one) the trace of the exception in flight, or of
-// whatever was thrown if it is not a std::exception. Call only from inside a catch block.
+// The kind and message of the exception in flight, or the type of whatever was thrown if it is not a
+// std::exception. Call only from inside a catch block.
 std::string DescribeCurrentException();
+
+// The same followed, on the same line, by where a platform::Exception was raised: its call stack, the
+// innermost function first, named where the program's symbols are exported.
+std::string DescribeCurrentExceptionWithTrace();
 
 } // namespace platform

@@ -40,4 +40,25 @@ TEST(ErrorsTest, DescribesAnyThrownObject) {
     EXPECT_THAT(describe(42), StartsWith("int: "));
 }
 
+[[gnu::noinline]] void RaiseFromHere() {
+    throw platform::InvalidOperationException("nothing to pop");
+}
+
+TEST(ErrorsTest, TraceTellsWherePlatformErrorsWereRaised) {
+    std::string described;
+    try {
+        RaiseFromHere();
+    } catch (...) {
+        described = platform::DescribeCurrentExceptionWithTrace();
+    }
+    EXPECT_THAT(described, StartsWith("platform::InvalidOperationException: nothing to pop | raised at "));
+    EXPECT_EQ(described.find('\n'), std::string::npos) << "one console line";
+
+    try {
+        throw 7;
+    } catch (...) {
+        EXPECT_EQ(platform::DescribeCurrentExceptionWithTrace(), platform::DescribeCurrentException());
+    }
+}
+
 } // namespace
