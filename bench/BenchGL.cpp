@@ -1,8 +1,12 @@
 // Context, framebuffer and the glow image (a soft white disc, written with libpng) for the benchmarks.
 #include "bench/BenchGL.h"
 
+#include "engine/ActionManager.h"
+#include "engine/Director.h"
 #include "engine/GlowParticleSystem.h"
 #include "engine/TextureCache.h"
+#include "engine/TickScheduler.h"
+#include "engine/TouchDispatcher.h"
 #include "platform/system/Errors.h"
 
 #include <png.h>
@@ -42,9 +46,17 @@ void WriteGlowPng(const std::filesystem::path& path) {
     }
 }
 
+void ResetEngine() {
+    Limelight::Director::Shared().ResetForTesting();
+    Limelight::TouchDispatcher::Shared().ResetForTesting();
+    Limelight::TickScheduler::Shared().ResetForTesting();
+    Limelight::ActionManager::Shared().ResetForTesting();
+}
+
 } // namespace
 
 BenchGL::BenchGL() {
+    AttachDirector();
     if (!context.MakeCurrent()) {
         throw platform::Exception("BenchGL: eglMakeCurrent failed");
     }
@@ -75,11 +87,29 @@ BenchGL::BenchGL() {
 
 BenchGL::~BenchGL() {
     Limelight::TextureCache::Shared().ResetForTesting();
+    // The director's drawing view deletes its buffers through its own context, so it goes first.
+    ResetEngine();
+    platform::EAGLContext::SetCurrentContext(nullptr);
+    directorHost.reset();
+    directorContext.reset();
+    context.MakeCurrent();
     glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
     glDeleteRenderbuffersOES(1, &colorbuffer);
     glDeleteFramebuffersOES(1, &framebuffer);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+void BenchGL::AttachDirector() {
+    ResetEngine();
+    directorContext = std::make_shared<platform::EAGLContext>(platform::kEAGLRenderingAPIOpenGLES1);
+    if (!platform::EAGLContext::SetCurrentContext(directorContext)) {
+        throw platform::Exception("BenchGL: the director's context cannot be made current");
+    }
+    directorHost = std::make_shared<platform::UIView>(platform::CGRect(0, 0, Width, Height));
+    if (!Limelight::Director::Shared().AttachInView(directorHost)) {
+        throw platform::Exception("BenchGL: the director cannot be attached to its view");
+    }
 }
 
 } // namespace bench

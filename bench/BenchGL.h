@@ -1,11 +1,15 @@
 // The benchmarks' GL set-up: a headless GLES 1.1 context drawing into a 320 x 480 framebuffer object
-// under a projection that maps GL units to pixels, and a texture folder holding a glow image.
+// under a projection that maps GL units to pixels, the shared director attached to a 320 x 480 view of its
+// own (visited nodes read its display size), and a texture folder holding a glow image.
 #pragma once
 
 #include "engine/support/GLES.h"
+#include "platform/quartz/EAGLContext.h"
 #include "platform/quartz/EglContext.h"
+#include "platform/uikit/UIView.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace bench {
 
@@ -21,7 +25,12 @@ public:
     static constexpr int Height = 480;
 
 private:
+    void AttachDirector();
+
     platform::EglContext context;
+    // The director's drawing view lives in this context; the benchmark draws in `context`.
+    std::shared_ptr<platform::EAGLContext> directorContext;
+    std::shared_ptr<platform::UIView> directorHost;
     GLuint framebuffer = 0;
     GLuint colorbuffer = 0;
     std::filesystem::path folder;

@@ -1,14 +1,21 @@
 // The glow's per-frame cost: one update (emission, simulation, removal and the buffer upload) with 350
-// live particles, and one draw of them as point sprites, finished so that the GL's work is counted.
+// live particles, the same as particles die and are replaced, and one draw of a steady glow as point
+// sprites, finished so that the GL's work is counted.
 #include "bench/AllocationCounter.h"
 #include "bench/BenchGL.h"
+#include "bench/BenchMain.h"
+#include "bench/GlowCensus.h"
 #include "engine/GlowParticleSystem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace {
 
 constexpr float Frame = 1.0f / 60.0f;
+// The toy's lifetime under a finger low on the screen (pitch 1.0); the preset's variance stays.
+constexpr float FingerLife = 0.6f;
 
 // A glow whose particles live long enough that all 350 stay alive.
 void FillForever(Limelight::GlowParticleSystem& glow) {
@@ -19,9 +26,20 @@ void FillForever(Limelight::GlowParticleSystem& glow) {
     }
 }
 
+void RunUntilSteady(Limelight::GlowParticleSystem& glow) {
+    for (int i = bench::FramesUntilSteady(glow); i > 0; --i) {
+        glow.Update(Frame);
+    }
+}
+
 void ReportAllocations(benchmark::State& state, std::size_t before) {
     state.counters["allocs_per_update"] =
         benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+}
+
+void ReportParticles(benchmark::State& state, const Limelight::GlowParticleSystem& glow) {
+    state.counters["particles"] = glow.ParticleCount();
+    state.counters["on_screen"] = bench::ParticlesOnScreen(glow);
 }
 
 void GlowUpdate350(benchmark::State& state) {
@@ -41,9 +59,7 @@ BENCHMARK(GlowUpdate350);
 void GlowUpdateSteadyState(benchmark::State& state) {
     bench::BenchGL gl;
     Limelight::GlowParticleSystem glow;
-    for (int i = 0; i < 120; ++i) {
-        glow.Update(Frame);
-    }
+    RunUntilSteady(glow);
     const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
         glow.Update(Frame);
@@ -53,19 +69,32 @@ void GlowUpdateSteadyState(benchmark::State& state) {
 }
 BENCHMARK(GlowUpdateSteadyState);
 
-void GlowDraw350(benchmark::State& state) {
+// A glow as full as under a finger, drawn again and again: its particles stay where the last update put
+// them.
+void GlowDrawSteady(benchmark::State& state) {
     bench::BenchGL gl;
     Limelight::GlowParticleSystem glow;
-    FillForever(glow);
+    glow.SetLife(FingerLife);
+    RunUntilSteady(glow);
+    const int onScreen = bench::ParticlesOnScreen(glow);
+    if (onScreen < bench::FullGlowShare * glow.TotalParticles()) {
+        state.SkipWithError(("only " + std::to_string(onScreen) + " particles on screen").c_str());
+        return;
+    }
+    // The first draw also builds the GL's program for this state and uploads the texture.
+    glow.Visit();
+    glFinish();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
         glow.Visit();
         glFinish();
     }
-    state.counters["particles"] = glow.ParticleCount();
+    ReportParticles(state, glow);
 }
-BENCHMARK(GlowDraw350);
+BENCHMARK(GlowDrawSteady);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunBenchmarks(argc, argv);
+}
