@@ -6,6 +6,7 @@
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/TextureCache.h"
+#include "platform/system/StartupProbe.h"
 #include "platform/system/Thread.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -76,6 +77,7 @@ void AppDelegate::ShowMainUi() {
     overlay->BringSubviewToFront(BtnNoSound());
     BtnNoSound()->SetHidden(true);
     ImgLoading()->RemoveFromSuperview();
+    platform::StartupProbe::MarkRevealed();
 }
 
 template <typename T>

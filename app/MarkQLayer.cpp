@@ -118,7 +118,8 @@ void MarkQLayer::BeforeExit() {
 }
 
 void MarkQLayer::BlinkLoop(std::shared_ptr<Limelight::Sprite> lamp) {
-    // A stop request makes the current and every later sleep return false at once.
+    // A stop request makes the current and every later sleep return false at once. Each wait draws from
+    // a new generator, seeded from the clock's millisecond at the wait's start.
     do {
         lamp->SetVisible(false);
         if (!platform::Thread::SleepMilliseconds(platform::Random().Next(MaxDarkMilliseconds))) {

@@ -236,9 +236,10 @@ bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host, platf
         try {
             openGLView = std::make_shared<Support::EAGLView>(frame, colorFormat, depthFormat, false);
         } catch (...) {
+            // The whole text of the cause, where it was raised included, as a failed frame reports it.
             throw platform::InvalidOperationException("Director::AttachInView: the drawing view could not be "
                                                       "made: " +
-                                                      platform::DescribeCurrentException());
+                                                      platform::DescribeCurrentExceptionWithTrace());
         }
         openGLView->SetRecreateOnLayout(true);
     } else {

@@ -5,12 +5,15 @@
 #include "engine/support/PVRTCDecoder.h"
 #include "platform/system/Errors.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 namespace Limelight::Support {
 
@@ -64,20 +67,44 @@ std::string GLErrorName(GLenum error) {
     }
 }
 
+// The whole file. Opening is the test of whether there is a file: a path that cannot be opened, or that
+// opens as something other than a regular file (a directory), is a missing file.
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)}; // a FIFO must not block the open
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw platform::FileNotFoundException(path, path);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got == 0) {
+            return bytes;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw platform::Exception("PVRTexture: " + path + ": cannot be read (" + std::strerror(errno) +
+                                      ")");
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+}
+
 } // namespace
 
 PVRTexture::PVRTexture(const std::string& path)
     : path(path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        throw platform::FileNotFoundException(path, path);
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        throw platform::Exception(Where() + "cannot be read");
-    }
-    UnpackPVRData(bytes);
+    UnpackPVRData(ReadFile(path));
     CreateGLTexture();
 }
 

@@ -14,11 +14,12 @@ constexpr int Strips = 48;
 // The viewer's distance, in picture widths: larger is flatter.
 constexpr double Distance = 2.5;
 
-// The turn of the visible face: 0 flat, towards ±π/2 edge-on.
+// The turn of the visible face: 0 flat, towards ±π/2 edge-on. A positive angle sends the right edge
+// back (see Project); from the right, the right edge comes towards the viewer, so its angle is negative.
 double FaceAngle(double progress, bool fromLeft) {
     const double turn = progress * M_PI;
     const double angle = progress < 0.5 ? turn : turn - M_PI;
-    return fromLeft ? -angle : angle;
+    return fromLeft ? angle : -angle;
 }
 
 struct Projected {

@@ -3,6 +3,7 @@
 
 #include "platform/host/Compositor.h"
 #include "platform/system/Errors.h"
+#include "platform/system/StartupProbe.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ void Host::ComposeAndPresent() {
         presentedVersion = screen.Version();
         Present();
     }
+    // After the present, so that the figure is the moment the revealed interface reached the screen.
+    StartupProbe::ReportIfPending();
 }
 
 void Host::Install() {

@@ -1,4 +1,5 @@
-// The generator: a Mersenne twister; the clock seed mixes all bits of the tick count.
+// The generator: a Mersenne twister; the clock seed is the clock's current time in whole milliseconds
+// (its low 32 bits), so generators made within one millisecond draw alike.
 #include "platform/system/Random.h"
 
 #include "platform/system/Clock.h"
@@ -9,8 +10,7 @@ namespace platform {
 namespace {
 
 std::uint32_t ClockSeed() {
-    auto ticks = static_cast<std::uint64_t>(Clock::Now());
-    return static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Clock::Now() / Clock::TicksPerMillisecond));
 }
 
 } // namespace

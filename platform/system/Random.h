@@ -1,5 +1,5 @@
-// A pseudo-random generator, seeded from the platform clock unless a seed is given. One generator
-// belongs to one thread; it takes no lock.
+// A pseudo-random generator, seeded from the platform clock's current time in milliseconds unless a
+// seed is given. One generator belongs to one thread; it takes no lock.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "engine/TextureCache.h"
 #include "engine/support/EAGLView.h"
 #include "platform/system/Errors.h"
+#include "platform/system/StartupProbe.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
@@ -14,7 +15,11 @@
 #include "platform/uikit/UIWindow.h"
 #include "tests/app/ToyFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace apptest {
 namespace {
@@ -100,6 +105,28 @@ TEST_F(AppLaunchTest, RevealPutsTheOverlayButtonsAboveTheDrawingViewAndHidesTheN
         delegate.OnActivated(app.Application());
         EXPECT_TRUE(Revealed());
     });
+}
+
+// Asked by the environment, the toy prints the start-up probe's line once, when the revealed interface
+// has been composed and presented, and not before.
+TEST_F(AppLaunchTest, RevealIsReportedOnStandardOutputWhenAsked) {
+    setenv(platform::StartupProbe::Variable, "1", 1);
+    std::string beforeReveal, afterReveal;
+    RunToy([&] {
+        ::testing::internal::CaptureStdout();
+        app.Advance(0.05);
+        beforeReveal = ::testing::internal::GetCapturedStdout();
+        ::testing::internal::CaptureStdout();
+        app.Advance(0.1);
+        EXPECT_TRUE(Revealed());
+        app.Advance(1);
+        afterReveal = ::testing::internal::GetCapturedStdout();
+    });
+    unsetenv(platform::StartupProbe::Variable);
+    EXPECT_THAT(beforeReveal, ::testing::Not(::testing::HasSubstr("reveal:")));
+    EXPECT_THAT(afterReveal,
+                ::testing::ContainsRegex("(^|\n)reveal: [0-9]+\\.[0-9] ms after the process started\n"));
+    EXPECT_EQ(afterReveal.find("reveal:"), afterReveal.rfind("reveal:")) << "one line";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/host/ManualStepper.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Console.h"
+#include "platform/system/Random.h"
 #include "platform/system/Thread.h"
 #include "platform/uikit/UITouch.h"
 #include "tests/app/ShellSteps.h"
@@ -263,6 +264,23 @@ TEST_F(MarkQTest, TopLampIsDarkUpToTwoSecondsThenLitUpToOneOverAndOver) {
         EXPECT_GT(longestDark, 1.0) << "dark times reach beyond the lit ones' range";
         EXPECT_TRUE(layer.LowerLamp()->Visible());
         EXPECT_TRUE(layer.MiddleLamp()->Visible());
+    });
+}
+
+// Each wait draws from a generator seeded with the clock's time in milliseconds when the wait begins: the
+// thread begins the next wait at the moment it changes the lamp.
+TEST_F(MarkQTest, EachBlinkWaitIsDrawnFromTheMillisecondOfItsStart) {
+    RunMarkQ([&](kelvane::MarkQLayer& layer) {
+        const std::int64_t start = platform::Clock::Now();
+        const auto changes = RecordBlinks(*layer.BlinkLamp(), 10);
+        ASSERT_GT(changes.size(), 4u);
+        for (std::size_t i = 1; i + 1 < changes.size(); ++i) {
+            const std::int64_t at = start + platform::Clock::FromSeconds(changes[i].first);
+            const bool lit = changes[i].second;
+            const auto seed = static_cast<std::uint32_t>(at / platform::Clock::TicksPerMillisecond);
+            const int expected = platform::Random(seed).Next(lit ? 1000 : 2000);
+            EXPECT_NEAR((changes[i + 1].first - changes[i].first) * 1000, expected, 1e-3) << "wait " << i;
+        }
     });
 }
 

@@ -109,8 +109,11 @@ TEST_F(DirectorAttachTest, ViewThatCannotBeMadeLeavesTheDirectorDetached) {
         Director().AttachInView(host);
         FAIL() << "no error";
     } catch (const platform::InvalidOperationException& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("the drawing view could not be made"));
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("no EAGLContext is current"));
+        // The cause's kind, message and the place it was raised, as a failed frame's line gives them.
+        EXPECT_THAT(e.what(), ::testing::StartsWith("Director::AttachInView: the drawing view could not be "
+                                                    "made: platform::InvalidOperationException: EAGLView: "
+                                                    "no EAGLContext is current on this thread | raised at "));
+        EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
     }
     EXPECT_EQ(Director().OpenGLView(), nullptr);
     EXPECT_TRUE(host->Subviews().empty());

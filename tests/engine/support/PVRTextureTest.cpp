@@ -7,6 +7,9 @@
 #include "tests/support/GLTest.h"
 #include "tests/support/ImageFixtures.h"
 
+#include <filesystem>
+#include <ostream>
+
 namespace {
 
 using Limelight::Support::PVRTexture;
@@ -178,16 +181,39 @@ protected:
     testsupport::TempFolder folder;
 };
 
-TEST_F(PVRTextureFile, MissingFileRaisesFileNotFoundWithThePath) {
-    const std::string path = (folder.Path() / "absent.pvr").string();
+// Paths at which there is no file to read, relative to the test's folder.
+struct NoFileCase {
+    const char* name;
+    const char* path;
+};
+
+const NoFileCase NoFileCases[] = {
+    {"Missing", "absent.pvr"},
+    {"Directory", "Textures.pvr"},
+    {"BelowAFile", "glow.pvr/inner.pvr"},
+};
+
+void PrintTo(const NoFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PVRTextureNoFile : public PVRTextureFile, public ::testing::WithParamInterface<NoFileCase> {};
+
+TEST_P(PVRTextureNoFile, RaisesFileNotFoundWithThePath) {
+    std::filesystem::create_directory(folder.Path() / "Textures.pvr");
+    folder.Write("glow.pvr", PvrFile(8, 8, PVRTC4, 32));
+    const std::string path = (folder.Path() / GetParam().path).string();
     try {
         PVRTexture pvr(path);
-        FAIL() << "a missing file was taken";
+        FAIL() << "no file, yet a texture was made";
     } catch (const platform::FileNotFoundException& error) {
         EXPECT_EQ(error.Message(), path);
         EXPECT_EQ(error.Path(), path);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PVRTextureNoFile, ::testing::ValuesIn(NoFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // 16 x 16 at 4 bits per pixel with five levels: 128 + 32 + 32 + 32 + 32 bytes.
 TEST_F(PVRTextureFile, EveryTruncationIsRefusedNamingTheFileBeforeAnyUpload) {

@@ -288,6 +288,62 @@ TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDur
     EXPECT_TRUE(Near(At(app, 314, 10), Blue));
 }
 
+// Halfway through the first half of a flip the old page is turned a quarter of the way to edge-on: the
+// edge that comes towards the viewer is drawn taller than the one that goes back.
+struct FlipCase {
+    const char* name;
+    UIViewAnimationTransition transition;
+    bool rightEdgeNearer;
+};
+
+void PrintTo(const FlipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompositorFlipTest : public CompositorTest, public ::testing::WithParamInterface<FlipCase> {};
+
+TEST_P(CompositorFlipTest, TheEdgeTurningTowardsTheViewerIsTheTallerOne) {
+    auto page = std::make_shared<UIView>(CGRect(0, 0, 320, 480));
+    page->SetBackgroundColor(UIColor::RedColor());
+    window->AddSubview(page);
+    app.Advance(0);
+
+    UIView::BeginAnimations();
+    UIView::SetAnimationDuration(0.8);
+    UIView::SetAnimationTransition(GetParam().transition, page.get(), true);
+    page->SetBackgroundColor(UIColor::BlueColor());
+    UIView::CommitAnimations();
+    app.Advance(0.2);
+
+    auto red = [&](int x, int y) { return Near(At(app, x, y), Red, 40); };
+    int left = 0, right = 319;
+    while (left < 320 && !red(left, 240)) {
+        ++left;
+    }
+    while (right >= 0 && !red(right, 240)) {
+        --right;
+    }
+    ASSERT_LT(left + 100, right) << "the page is on screen, narrowed";
+    auto height = [&](int x) {
+        int rows = 0;
+        for (int y = 0; y < 480; ++y) {
+            rows += red(x, y) ? 1 : 0;
+        }
+        return rows;
+    };
+    const int leftHeight = height(left + 3), rightHeight = height(right - 3);
+    const int nearer = GetParam().rightEdgeNearer ? rightHeight : leftHeight;
+    const int farther = GetParam().rightEdgeNearer ? leftHeight : rightHeight;
+    EXPECT_GT(nearer, farther + 20) << "left edge " << leftHeight << " rows, right edge " << rightHeight;
+    EXPECT_GT(nearer, 480 - 2) << "the nearer edge reaches past the screen's height";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, CompositorFlipTest,
+    ::testing::Values(FlipCase{"FromRight", UIViewAnimationTransition::FlipFromRight, true},
+                      FlipCase{"FromLeft", UIViewAnimationTransition::FlipFromLeft, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CompositorTest, ComposesOnlyWhenSomethingChanged) {
     auto view = std::make_shared<GLView>(CGRect(0, 0, 320, 480));
     window->AddSubview(view);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 using namespace platform;
@@ -54,17 +57,28 @@ TEST(RandomTest, SeedRepeatsItsSequenceAndBoundsHold) {
     EXPECT_THROW(a.Next(4, 3), ArgumentOutOfRangeException);
 }
 
-TEST(RandomTest, ClockSeedDiffersWithTheClock) {
-    Clock::UseManual(Clock::FromDate(2010, 6, 1));
-    Random first;
+// The default seed is the clock's time in whole milliseconds: generators made within one millisecond draw
+// alike, and each draws as one seeded with that millisecond count.
+TEST(RandomTest, ClockSeedIsTheClocksMillisecond) {
+    auto firstDraws = [](Random random) {
+        std::vector<int> draws;
+        for (int i = 0; i < 8; ++i) {
+            draws.push_back(random.Next());
+        }
+        return draws;
+    };
+    const std::int64_t start = Clock::FromDate(2010, 6, 1) + 7 * Clock::TicksPerMillisecond + 1234;
+    const auto milliseconds = static_cast<std::uint32_t>(start / Clock::TicksPerMillisecond);
+    Clock::UseManual(start);
+    const auto atStart = firstDraws(Random());
+    Clock::Advance(Clock::TicksPerMillisecond - 1235);
+    const auto sameMillisecond = firstDraws(Random());
     Clock::Advance(1);
-    Random second;
+    const auto nextMillisecond = firstDraws(Random());
     Clock::UseReal();
-    bool differ = false;
-    for (int i = 0; i < 4; ++i) {
-        differ = differ || first.Next() != second.Next();
-    }
-    EXPECT_TRUE(differ);
+    EXPECT_EQ(atStart, firstDraws(Random(milliseconds)));
+    EXPECT_EQ(sameMillisecond, atStart);
+    EXPECT_EQ(nextMillisecond, firstDraws(Random(milliseconds + 1)));
 }
 
 } // namespace
