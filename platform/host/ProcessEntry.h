@@ -13,7 +13,8 @@ namespace platform::host {
 using ProgramMain = std::function<void(const std::vector<std::string>& args)>;
 
 // Returns the process's exit status: 0 after Main returned, 1 when it raised (the error is written to
-// standard error), 2 without a display.
+// standard error), 2 without a display (none named, or the one named cannot be opened; SDL_VIDEODRIVER
+// set by the user counts as naming one).
 int RunProgram(int argc, char** argv, const ProgramMain& main);
 
 } // namespace platform::host

@@ -11,7 +11,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::host {
@@ -25,6 +27,37 @@ std::string SdlError(const char* call) {
     return std::string("WindowedHost: ") + call + " failed: " + SDL_GetError();
 }
 
+// The video drivers that put a window on a window system's display, the kind DISPLAY and WAYLAND_DISPLAY
+// name. SDL falls back to the others (offscreen, dummy, evdev, the bare console's kmsdrm) when no window
+// system answers; those the user must ask for by name.
+constexpr std::array<const char*, 2> WindowSystemDrivers{"x11", "wayland"};
+
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::string DisplayNames() {
+    const char* x = Variable("DISPLAY");
+    const char* wayland = Variable("WAYLAND_DISPLAY");
+    if (x != nullptr && wayland != nullptr) {
+        return std::string("neither the X display ") + x + " nor the Wayland display " + wayland;
+    }
+    if (x != nullptr) {
+        return std::string("the X display ") + x;
+    }
+    if (wayland != nullptr) {
+        return std::string("the Wayland display ") + wayland;
+    }
+    return "any display";
+}
+
+bool IsWindowSystemDriver(const char* driver) {
+    return driver != nullptr &&
+           std::any_of(WindowSystemDrivers.begin(), WindowSystemDrivers.end(),
+                       [driver](const char* name) { return std::strcmp(driver, name) == 0; });
+}
+
 } // namespace
 
 void WindowedHost::WindowRelease::operator()(SDL_Window* value) const {
@@ -36,7 +69,16 @@ WindowedHost::WindowedHost(const std::string& title) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw Exception(SdlError("SDL_InitSubSystem"));
+        throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!IsWindowSystemDriver(driver) && Variable("SDL_VIDEODRIVER") == nullptr) {
+        const std::string name = driver ? driver : "unknown";
+        std::string message = "cannot open " + DisplayNames() + " (SDL could only fall back to its '" + name +
+                              "' video driver, which shows no window; SDL_VIDEODRIVER=" + name +
+                              " runs on it anyway)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw DisplayUnavailableException(message);
     }
     SDL_Rect desktop{0, 0, ScreenWidth, ScreenHeight};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/host/Host.h"
+#include "platform/system/Errors.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,9 +17,19 @@ union SDL_Event;
 
 namespace platform::host {
 
+// No display to show the window on: SDL could not open one, or it could only fall back to one of its
+// video drivers that show nothing (offscreen, dummy, ...) and the user did not ask for that driver with
+// SDL_VIDEODRIVER. The message says which display could not be opened and why, without a source prefix,
+// for the program to print after its name.
+class DisplayUnavailableException : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class WindowedHost : public Host {
 public:
-    // Opens the window titled `title`; platform::Exception when SDL finds no display.
+    // Opens the window titled `title`. DisplayUnavailableException without a real display,
+    // platform::Exception when the window cannot be made.
     explicit WindowedHost(const std::string& title);
     ~WindowedHost() override;
 
