@@ -3,6 +3,7 @@
 
 #include "platform/audiotoolbox/AudioOutput.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/host/QuitSignals.h"
 #include "platform/host/WindowedHost.h"
 #include "platform/system/Errors.h"
 
@@ -38,6 +39,7 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
                       << "run it on a desktop, or under xvfb-run" << std::endl;
             return 2;
         }
+        const QuitSignals quitSignals;
         std::optional<WindowedHost> host;
         try {
             host.emplace(name);

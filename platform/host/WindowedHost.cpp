@@ -4,6 +4,7 @@
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/host/DesktopOpener.h"
+#include "platform/host/QuitSignals.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
@@ -20,7 +21,8 @@ namespace platform::host {
 
 namespace {
 
-// Work handed to the main thread from another thread does not wake SDL; look for it this often.
+// Work handed to the main thread from another thread does not wake SDL, nor does a quit signal; look for
+// them this often.
 constexpr std::int64_t WorkPollTicks = 5 * Clock::TicksPerMillisecond;
 
 std::string SdlError(const char* call) {
@@ -68,6 +70,8 @@ WindowedHost::WindowedHost(const std::string& title) {
     // The window surface must stay a plain framebuffer: no renderer (and no GL context) behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL's own handlers would turn SIGINT and SIGTERM into its quit event; QuitSignals notes them instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + SDL_GetError());
     }
@@ -122,6 +126,10 @@ bool WindowedHost::RunOnce(UIApplication& application) {
     SDL_Event event;
     while (!closed && SDL_PollEvent(&event)) {
         Handle(event, application);
+    }
+    if (!closed && QuitSignals::Received()) {
+        closed = true;
+        application.Quit();
     }
     if (closed || application.IsQuitRequested()) {
         return false;

@@ -2,7 +2,7 @@
 // the desktop, presented in software (the window surface) so that no GL context is made here and the
 // engine's stays current on the main thread. The left mouse button is the finger; keys stand for the
 // phone's hardware: S shakes, Up/Down or +/- change the simulated output volume, M mutes. Closing the
-// window ends the run loop.
+// window, or a quit signal (QuitSignals.h), ends the run loop.
 #pragma once
 
 #include "platform/host/Host.h"
@@ -36,7 +36,7 @@ public:
     // Runs on the real clock, sleeping until the next timer, event or work for the main thread.
     void RunMainLoop(UIApplication& application) override;
     // Handles the waiting window events, runs one pass of the main run loop and composes; no waiting.
-    // Returns false once the window was closed.
+    // Returns false once the window was closed or a quit signal arrived.
     bool RunOnce(UIApplication& application);
 
     int Scale() const { return scale; }
