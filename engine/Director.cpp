@@ -38,8 +38,13 @@ bool IsTransition(const Scene* scene) {
 
 Director& Director::Shared() {
     // Never destroyed: nodes that the shared instances still hold at exit unschedule their timers and
-    // leave the dispatcher when they die, so none of these may go before them.
-    static Director* const shared = new Director();
+    // leave the dispatcher when they die, so none of these may go before them. Only the shared director
+    // ends with the application's run.
+    static Director* const shared = [] {
+        auto* director = new Director();
+        platform::UIApplication::WillTerminate().Subscribe([director] { director->End(); });
+        return director;
+    }();
     return *shared;
 }
 
@@ -73,6 +78,23 @@ void Director::ResetForTesting() {
     displayFPS = false;
     nextDeltaTimeZero = false;
     isPaused = false;
+}
+
+void Director::End() {
+    StopAnimation();
+    // Dropped before the exit, so that nothing the exit calls sees a scene that is about to go.
+    const std::shared_ptr<Scene> scene = std::move(runningScene);
+    nextScene.reset();
+    scenesStack.clear();
+    if (scene != nullptr && scene->IsRunning()) {
+        scene->OnExit();
+    }
+    if (openGLView != nullptr) {
+        openGLView->SetTouchSink(nullptr);
+        openGLView->RemoveFromSuperview();
+        openGLView->Dispose();
+        openGLView.reset();
+    }
 }
 
 void Director::MainLoop() {

@@ -38,6 +38,12 @@ public:
     // tests in one process; each starts from a clean director by calling this (the drawing view's context
     // should still be alive then).
     void ResetForTesting();
+    // The end of the run, when the application's main loop has returned (the director hears of it through
+    // the application's termination event): the frame timer stops, the running scene exits, the scenes
+    // are dropped and the drawing view leaves its host and is disposed, all while the run's GL context is
+    // still current. A scene that was never entered is not exited. The director can be attached and run
+    // again afterwards.
+    void End();
 
     // The frame: make the view current, clear, measure, tick, switch to a pending scene, draw, present.
     // Any exception ends the frame with one console line; the next frame runs as usual.

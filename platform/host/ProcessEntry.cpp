@@ -3,6 +3,7 @@
 
 #include "platform/audiotoolbox/AudioOutput.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/host/QuitSignals.h"
 #include "platform/host/WindowedHost.h"
 #include "platform/system/Errors.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace platform::host {
 
@@ -30,14 +32,23 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         PrepareAudioOutput();
 
         std::string name = bundle.stem().string();
-        if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        // A video driver asked for by name is the user's choice of display, whatever the variables say.
+        if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
             std::cerr << name
                       << ": no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                       << "run it on a desktop, or under xvfb-run" << std::endl;
             return 2;
         }
-        WindowedHost host(name);
-        host.Install();
+        const QuitSignals quitSignals;
+        std::optional<WindowedHost> host;
+        try {
+            host.emplace(name);
+        } catch (const DisplayUnavailableException& error) {
+            std::cerr << name << ": " << error.Message() << "; run it on a desktop, or under xvfb-run"
+                      << std::endl;
+            return 2;
+        }
+        host->Install();
         main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         return 0;
     } catch (...) {

@@ -1,7 +1,8 @@
 // The start of the program, as the phone's start-up code does it: the working directory becomes the
 // application bundle (the executable's folder), the sound output is chosen, the windowed host is put
 // in place and the program's Main runs with the command-line arguments. A run without a display is
-// refused: headless runs are for tests, which use the headless host.
+// refused: headless runs are for tests, which use the headless host. SIGTERM and SIGINT end the run as
+// closing the window does.
 #pragma once
 
 #include <functional>
@@ -13,7 +14,8 @@ namespace platform::host {
 using ProgramMain = std::function<void(const std::vector<std::string>& args)>;
 
 // Returns the process's exit status: 0 after Main returned, 1 when it raised (the error is written to
-// standard error), 2 without a display.
+// standard error), 2 without a display (none named, or the one named cannot be opened; SDL_VIDEODRIVER
+// set by the user counts as naming one).
 int RunProgram(int argc, char** argv, const ProgramMain& main);
 
 } // namespace platform::host

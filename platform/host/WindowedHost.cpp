@@ -4,6 +4,7 @@
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/host/DesktopOpener.h"
+#include "platform/host/QuitSignals.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
@@ -11,18 +12,52 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::host {
 
 namespace {
 
-// Work handed to the main thread from another thread does not wake SDL; look for it this often.
+// Work handed to the main thread from another thread does not wake SDL, nor does a quit signal; look for
+// them this often.
 constexpr std::int64_t WorkPollTicks = 5 * Clock::TicksPerMillisecond;
 
 std::string SdlError(const char* call) {
     return std::string("WindowedHost: ") + call + " failed: " + SDL_GetError();
+}
+
+// The video drivers that put a window on a window system's display, the kind DISPLAY and WAYLAND_DISPLAY
+// name. SDL falls back to the others (offscreen, dummy, evdev, the bare console's kmsdrm) when no window
+// system answers; those the user must ask for by name.
+constexpr std::array<const char*, 2> WindowSystemDrivers{"x11", "wayland"};
+
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::string DisplayNames() {
+    const char* x = Variable("DISPLAY");
+    const char* wayland = Variable("WAYLAND_DISPLAY");
+    if (x != nullptr && wayland != nullptr) {
+        return std::string("neither the X display ") + x + " nor the Wayland display " + wayland;
+    }
+    if (x != nullptr) {
+        return std::string("the X display ") + x;
+    }
+    if (wayland != nullptr) {
+        return std::string("the Wayland display ") + wayland;
+    }
+    return "any display";
+}
+
+bool IsWindowSystemDriver(const char* driver) {
+    return driver != nullptr &&
+           std::any_of(WindowSystemDrivers.begin(), WindowSystemDrivers.end(),
+                       [driver](const char* name) { return std::strcmp(driver, name) == 0; });
 }
 
 } // namespace
@@ -35,8 +70,19 @@ WindowedHost::WindowedHost(const std::string& title) {
     // The window surface must stay a plain framebuffer: no renderer (and no GL context) behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL's own handlers would turn SIGINT and SIGTERM into its quit event; QuitSignals notes them instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw Exception(SdlError("SDL_InitSubSystem"));
+        throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!IsWindowSystemDriver(driver) && Variable("SDL_VIDEODRIVER") == nullptr) {
+        const std::string name = driver ? driver : "unknown";
+        std::string message = "cannot open " + DisplayNames() + " (SDL could only fall back to its '" + name +
+                              "' video driver, which shows no window; SDL_VIDEODRIVER=" + name +
+                              " runs on it anyway)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw DisplayUnavailableException(message);
     }
     SDL_Rect desktop{0, 0, ScreenWidth, ScreenHeight};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
@@ -80,6 +126,10 @@ bool WindowedHost::RunOnce(UIApplication& application) {
     SDL_Event event;
     while (!closed && SDL_PollEvent(&event)) {
         Handle(event, application);
+    }
+    if (!closed && QuitSignals::Received()) {
+        closed = true;
+        application.Quit();
     }
     if (closed || application.IsQuitRequested()) {
         return false;

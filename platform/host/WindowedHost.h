@@ -2,10 +2,11 @@
 // the desktop, presented in software (the window surface) so that no GL context is made here and the
 // engine's stays current on the main thread. The left mouse button is the finger; keys stand for the
 // phone's hardware: S shakes, Up/Down or +/- change the simulated output volume, M mutes. Closing the
-// window ends the run loop.
+// window, or a quit signal (QuitSignals.h), ends the run loop.
 #pragma once
 
 #include "platform/host/Host.h"
+#include "platform/system/Errors.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,16 +17,26 @@ union SDL_Event;
 
 namespace platform::host {
 
+// No display to show the window on: SDL could not open one, or it could only fall back to one of its
+// video drivers that show nothing (offscreen, dummy, ...) and the user did not ask for that driver with
+// SDL_VIDEODRIVER. The message says which display could not be opened and why, without a source prefix,
+// for the program to print after its name.
+class DisplayUnavailableException : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class WindowedHost : public Host {
 public:
-    // Opens the window titled `title`; platform::Exception when SDL finds no display.
+    // Opens the window titled `title`. DisplayUnavailableException without a real display,
+    // platform::Exception when the window cannot be made.
     explicit WindowedHost(const std::string& title);
     ~WindowedHost() override;
 
     // Runs on the real clock, sleeping until the next timer, event or work for the main thread.
     void RunMainLoop(UIApplication& application) override;
     // Handles the waiting window events, runs one pass of the main run loop and composes; no waiting.
-    // Returns false once the window was closed.
+    // Returns false once the window was closed or a quit signal arrived.
     bool RunOnce(UIApplication& application);
 
     int Scale() const { return scale; }

@@ -4,6 +4,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Thread.h"
 #include "platform/uikit/InterfaceFile.h"
@@ -91,6 +92,11 @@ void UIApplication::Shutdown() {
         application->interfaceObjects.clear();
         application->delegate.reset();
     }
+}
+
+Event<>& UIApplication::WillTerminate() {
+    static Event<> event;
+    return event;
 }
 
 void UIApplication::SetMainLoop(MainLoop loop) {
@@ -270,11 +276,22 @@ int UIApplicationMain(const std::vector<std::string>&, const std::string& princi
     } shutdown;
     std::shared_ptr<UIApplication> application =
         UIApplication::Launch(principalClassName, delegateClassName, UIApplication::MainInterfaceFile);
-    if (InstalledMainLoop()) {
-        InstalledMainLoop()(*application);
-    } else {
-        application->RunDefaultMainLoop();
+    try {
+        if (InstalledMainLoop()) {
+            InstalledMainLoop()(*application);
+        } else {
+            application->RunDefaultMainLoop();
+        }
+    } catch (...) {
+        // The loop's error is the one the caller hears of; one from ending the run is only reported.
+        try {
+            UIApplication::WillTerminate().Raise();
+        } catch (...) {
+            Console::WriteLine("UIApplicationMain: ending the run failed: " + DescribeCurrentException());
+        }
+        throw;
     }
+    UIApplication::WillTerminate().Raise();
     return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/coregraphics/CGGeometry.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/system/Event.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIResponder.h"
@@ -52,6 +53,11 @@ public:
     // alerts and interface objects, the main run loop's timers and work, and recorded animations, so that
     // a new application (or test) starts clean.
     static void Shutdown();
+    // Raised by UIApplicationMain on the main thread once the main loop has returned (also when it ended
+    // with an error), before the shut-down: whatever the run started that must be released while the
+    // process's GL context is still current (the engine's running scene) ends here. The delegate hears
+    // nothing of it.
+    static Event<>& WillTerminate();
 
     // How UIApplicationMain runs the main loop; a host installs its own. The default runs the main run
     // loop in real time, without a screen, until Quit.
@@ -123,7 +129,8 @@ private:
 };
 
 // Launches the application (see UIApplication::Launch, with the bundle's main interface file), runs
-// the main loop on the calling thread until Quit, then shuts the application down. Returns 0.
+// the main loop on the calling thread until Quit, raises WillTerminate, then shuts the application down.
+// Returns 0.
 int UIApplicationMain(const std::vector<std::string>& args, const std::string& principalClassName,
                       const std::string& delegateClassName);
 

@@ -6,9 +6,11 @@
 #include "engine/Scene.h"
 #include "engine/TickScheduler.h"
 #include "engine/TransitionScene.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingNode.h"
@@ -195,6 +197,29 @@ TEST_F(DirectorFrameTest, PushExitsTheOldSceneButKeepsItOnTheStack) {
     Director().ReplaceScene(MakeScene("c"));
     Frames(1);
     EXPECT_FALSE(watchA.expired());
+}
+
+TEST_F(DirectorFrameTest, TheApplicationsEndExitsTheRunningSceneOnlyAndStopsTheFrames) {
+    auto running = MakeScene("running");
+    Director().RunWithScene(running);
+    Frames(1);
+    Director().PushScene(MakeScene("pending"));
+    log->clear();
+
+    platform::UIApplication::WillTerminate().Raise();
+    EXPECT_EQ(*log, (Log{"exit running (parent not running)"}));
+    EXPECT_FALSE(running->IsRunning());
+    EXPECT_EQ(Director().RunningScene(), nullptr);
+    EXPECT_EQ(Director().OpenGLView(), nullptr);
+    EXPECT_EQ(host->Subviews().size(), 0u);
+    EXPECT_EQ(platform::NSRunLoop::MainRunLoop()->NextFireDate(platform::NSDefaultRunLoopMode),
+              platform::Clock::Forever);
+
+    // No frame runs any more, and a second end finds nothing to exit.
+    log->clear();
+    Frames(3);
+    platform::UIApplication::WillTerminate().Raise();
+    EXPECT_TRUE(log->empty());
 }
 
 TEST_F(DirectorFrameTest, RunWithSceneTwiceBeforeTheFirstFrameMakesASecondTimer) {

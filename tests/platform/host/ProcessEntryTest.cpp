@@ -1,0 +1,89 @@
+// Start-up against displays that cannot show a window: the program refuses with exit status 2 and says
+// which display it could not open, unless the user named SDL's video driver, which then runs.
+#include "platform/host/ProcessEntry.h"
+#include "platform/uikit/UIApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace platform;
+
+struct DisplayCase {
+    const char* name;
+    const char* display;     // DISPLAY, null for unset
+    const char* videoDriver; // SDL_VIDEODRIVER, null for unset
+    int status;
+    const char* said; // a part of standard error, null when Main runs
+};
+
+const DisplayCase DisplayCases[] = {
+    {"UnreachableXDisplayFallsBackToNothing", ":55", nullptr, 2, "cannot open the X display :55 ("},
+    {"UnreachableDisplayOfTheDriverAskedFor", ":55", "x11", 2, "cannot open the X display :55: "},
+    {"OffscreenDriverAskedFor", ":55", "offscreen", 0, nullptr},
+    {"DummyDriverAskedForWithoutADisplay", nullptr, "dummy", 0, nullptr},
+};
+
+class ProcessEntryDisplayTest : public ::testing::TestWithParam<DisplayCase> {
+protected:
+    void SetUp() override {
+        for (auto& [name, value] : saved) {
+            if (const char* now = std::getenv(name)) {
+                value = now;
+            }
+        }
+        directory = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        for (auto& [name, value] : saved) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        std::filesystem::current_path(directory);
+        UIApplication::Shutdown();
+    }
+
+    static void Put(const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    std::pair<const char*, std::optional<std::string>> saved[3] = {
+        {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}};
+    std::filesystem::path directory;
+};
+
+TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWasAskedFor) {
+    const DisplayCase& row = GetParam();
+    Put("DISPLAY", row.display);
+    Put("WAYLAND_DISPLAY", nullptr);
+    Put("SDL_VIDEODRIVER", row.videoDriver);
+    char name[] = "program";
+    char* argv[] = {name, nullptr};
+    bool called = false;
+    testing::internal::CaptureStderr();
+    const int status = host::RunProgram(1, argv, [&](const std::vector<std::string>&) { called = true; });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, row.status) << said;
+    EXPECT_EQ(called, row.said == nullptr);
+    if (row.said) {
+        EXPECT_NE(said.find(std::string(": ") + row.said), std::string::npos) << said;
+        EXPECT_NE(said.find("; run it on a desktop, or under xvfb-run"), std::string::npos) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ProcessEntryDisplayTest, ::testing::ValuesIn(DisplayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
