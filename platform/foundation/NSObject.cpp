@@ -24,16 +24,29 @@ std::string TypeNameOf(const NSObject& object) {
 void NSObject::SetOutlet(const std::string& name, std::shared_ptr<NSObject> object) {
     std::lock_guard guard(outletLock);
     if (object) {
-        outlets[name] = std::move(object);
+        outlets[name] = OutletTarget{std::move(object), {}};
     } else {
         outlets.erase(name);
+    }
+}
+
+void NSObject::KeepOutletUnowned(const std::string& name) {
+    // Taken out of the lock: the object may be destroyed here, and its destructor may read outlets.
+    std::shared_ptr<NSObject> released;
+    std::lock_guard guard(outletLock);
+    if (auto it = outlets.find(name); it != outlets.end() && it->second.owned) {
+        it->second.unowned = it->second.owned;
+        released = std::move(it->second.owned);
     }
 }
 
 std::shared_ptr<NSObject> NSObject::OutletObject(const std::string& name) const {
     std::lock_guard guard(outletLock);
     auto it = outlets.find(name);
-    return it == outlets.end() ? nullptr : it->second;
+    if (it == outlets.end()) {
+        return nullptr;
+    }
+    return it->second.owned ? it->second.owned : it->second.unowned.lock();
 }
 
 void NSObject::ThrowOutletCast(const std::string& name, const std::type_info& wanted,

@@ -28,6 +28,10 @@ public:
     // Stores `object` (null clears) under the outlet `name`. Subclasses may give a name a meaning of its
     // own (a controller's "view") and raise InvalidCastException for an object of the wrong type.
     virtual void SetOutlet(const std::string& name, std::shared_ptr<NSObject> object);
+    // Stops the outlet `name` from owning its object: it reads null once nobody else holds the object.
+    // The interface file does this for the outlets between its own objects, which are all owned through
+    // its top-level objects already and would otherwise hold each other (or themselves) in a cycle.
+    void KeepOutletUnowned(const std::string& name);
     // The object connected to `name`, or null when nothing is.
     std::shared_ptr<NSObject> OutletObject(const std::string& name) const;
     // The connected object as a `T`; null when nothing is connected; InvalidCastException when the
@@ -52,8 +56,13 @@ private:
     [[noreturn]] static void ThrowOutletCast(const std::string& name, const std::type_info& wanted,
                                              const NSObject& actual);
 
+    struct OutletTarget {
+        std::shared_ptr<NSObject> owned;
+        std::weak_ptr<NSObject> unowned;
+    };
+
     mutable std::mutex outletLock;
-    std::map<std::string, std::shared_ptr<NSObject>> outlets;
+    std::map<std::string, OutletTarget> outlets;
 };
 
 // A readable name of an object's dynamic type, for error messages.

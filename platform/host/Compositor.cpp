@@ -45,7 +45,7 @@ Compositor::Compositor(ScreenSurface& screen)
             fontSize == UIAlertView::TitleFontSize ? TextLayout::Weight::Bold : TextLayout::Weight::Regular;
         return TextLayout::Measure(text, width, fontSize, weight);
     });
-    InterfaceFile::SetImageLoader([](const std::string& name) { return UIImage::ImageNamed(name); });
+    InterfaceFile::SetImageLoader([](const std::string& name) { return UIImage::LoadNamed(name); });
     presentedToken =
         CAEAGLLayer::ContentsPresented().Subscribe([this](const CAEAGLLayer&) { layerPresented = true; });
     animationToken = UIView::AnimationCommitted().Subscribe(

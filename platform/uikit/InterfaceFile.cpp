@@ -11,8 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -52,6 +54,10 @@ const Kind kinds[] = {
     {"controller", "UIViewController", "UIViewController", Is<UIViewController>},
 };
 
+// Views nested deeper than this are refused: building and drawing walk the tree recursively, and no
+// real interface comes near it.
+constexpr int MaxNesting = 256;
+
 const std::set<std::string> commonKeys = {"type", "id", "class", "outlets"};
 const std::set<std::string> viewKeys = {"frame",         "hidden",          "userInteraction",
                                         "multipleTouch", "backgroundColor", "subviews"};
@@ -76,7 +82,7 @@ public:
             Fail("the file", "needs an \"objects\" array");
         }
         for (std::size_t i = 0; i < objects->size(); ++i) {
-            contents.objects.push_back(Build((*objects)[i], "objects[" + std::to_string(i) + "]", true));
+            contents.objects.push_back(Build((*objects)[i], "objects[" + std::to_string(i) + "]", true, 1));
         }
         if (auto ownerSpec = root.find("owner"); ownerSpec != root.end()) {
             if (!ownerSpec->is_object()) {
@@ -87,11 +93,11 @@ public:
                 if (!owner) {
                     Fail("owner", "has outlets, but the file is loaded without an owner");
                 }
-                Connect(*owner, *outlets, "owner");
+                Connect(*owner, *outlets, "owner", true);
             }
         }
         for (const PendingOutlets& pending : pendingOutlets) {
-            Connect(*pending.object, *pending.outlets, pending.where);
+            Connect(*pending.object, *pending.outlets, pending.where, false);
         }
         return std::move(contents);
     }
@@ -128,10 +134,18 @@ private:
         if (!value.is_number()) {
             Fail(where, std::string("has a ") + what + " that is not a number");
         }
-        return value.get<float>();
+        const double number = value.get<double>();
+        if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
+            Fail(where, std::string("has a ") + what + " too large to use");
+        }
+        return float(number);
     }
 
-    std::shared_ptr<NSObject> Build(const json& entry, const std::string& where, bool topLevel) {
+    // `depth` counts the views from the top level down to this entry (1 for a top-level object).
+    std::shared_ptr<NSObject> Build(const json& entry, const std::string& where, bool topLevel, int depth) {
+        if (depth > MaxNesting) {
+            Fail(where, "lies deeper than " + std::to_string(MaxNesting) + " levels of views");
+        }
         if (!entry.is_object()) {
             Fail(where, "is not an object");
         }
@@ -200,7 +214,7 @@ private:
                 Fail(where, "has both a \"view\" and an \"interfaceFile\"; a controller takes one of them");
             }
             if (hasView) {
-                std::shared_ptr<NSObject> view = Build(entry.at("view"), where + ".view", false);
+                std::shared_ptr<NSObject> view = Build(entry.at("view"), where + ".view", false, depth + 1);
                 controller.SetView(std::static_pointer_cast<UIView>(view));
             }
             if (hasFile) {
@@ -212,11 +226,11 @@ private:
             }
             return object;
         }
-        ApplyView(static_cast<UIView&>(*object), entry, where);
+        ApplyView(static_cast<UIView&>(*object), entry, where, depth);
         return object;
     }
 
-    void ApplyView(UIView& view, const json& entry, const std::string& where) {
+    void ApplyView(UIView& view, const json& entry, const std::string& where, int depth) {
         if (auto frame = entry.find("frame"); frame != entry.end()) {
             if (!frame->is_array() || frame->size() != 4) {
                 Fail(where, "has a \"frame\" that is not [x, y, width, height]");
@@ -269,7 +283,8 @@ private:
                 Fail(where, "has \"subviews\" that is not an array");
             }
             for (std::size_t i = 0; i < subviews->size(); ++i) {
-                auto child = Build((*subviews)[i], where + ".subviews[" + std::to_string(i) + "]", false);
+                auto child =
+                    Build((*subviews)[i], where + ".subviews[" + std::to_string(i) + "]", false, depth + 1);
                 view.AddSubview(std::static_pointer_cast<UIView>(child));
             }
         }
@@ -311,14 +326,22 @@ private:
         if (!Loader()) {
             return nullptr;
         }
-        std::shared_ptr<UIImage> image = Loader()(name);
+        std::shared_ptr<UIImage> image;
+        try {
+            image = Loader()(name);
+        } catch (const Exception& error) {
+            Fail(where, "names the image \"" + name + "\", which cannot be used: " + error.what());
+        }
         if (!image) {
             Fail(where, "names the image \"" + name + "\", which is not in the bundle");
         }
         return image;
     }
 
-    void Connect(NSObject& target, const json& outlets, const std::string& where) {
+    // The owner's outlets own their objects. Those of the file's own objects do not: every object is
+    // owned through the top-level objects already, and an outlet to itself, to a view above it or to
+    // an object with an outlet back would otherwise keep the whole group alive for ever.
+    void Connect(NSObject& target, const json& outlets, const std::string& where, bool owning) {
         if (!outlets.is_object()) {
             Fail(where, "has \"outlets\" that is not an object");
         }
@@ -336,6 +359,9 @@ private:
                 target.SetOutlet(item.key(), found->second);
             } catch (const InvalidCastException& error) {
                 Fail(where, "connects the outlet \"" + item.key() + "\" wrongly: " + error.what());
+            }
+            if (!owning) {
+                target.KeepOutletUnowned(item.key());
             }
         }
     }
@@ -374,10 +400,16 @@ Contents Parse(const std::string& text, const std::string& path, NSObject* owner
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
         throw InterfaceFileException(path, std::string("is not valid JSON: ") + error.what());
     }
-    return Builder(path).Run(root, owner);
+    // Every value is checked before it is read, so the library raising here is a gap in those checks;
+    // it is still the file that is at fault.
+    try {
+        return Builder(path).Run(root, owner);
+    } catch (const json::exception& error) {
+        throw InterfaceFileException(path, std::string("holds a value that cannot be read: ") + error.what());
+    }
 }
 
 } // namespace InterfaceFile

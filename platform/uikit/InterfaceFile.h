@@ -23,8 +23,12 @@
 // Images are looked up by name through the image loader that the image code installs
 // (SetImageLoader); a name it cannot find is an error. Without a loader only the names are kept
 // (UIImageView::ImageName, UIButton::ImageNameForState) for whoever draws them to resolve.
-// Anything malformed or unknown raises InterfaceFileException naming the file and the place in it;
-// outlets are connected once every object is built, so an outlet may name an object defined later.
+// Anything malformed or unknown, views nested more than 256 deep among them, raises
+// InterfaceFileException naming the file and the place in it; so does an image the loader finds but
+// cannot use (the loader raises platform::Exception saying why; it returns null for a missing one).
+// Outlets are connected once every object is built, so an outlet may name an object defined later.
+// The owner's outlets own their objects; the outlets of the file's objects do not, so the objects
+// stay alive as long as the top-level objects (Contents::objects) or the owner's outlets hold them.
 #pragma once
 
 #include "platform/foundation/NSObject.h"

@@ -3,10 +3,15 @@
 #include "platform/uikit/UIImage.h"
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/system/Errors.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -20,6 +25,12 @@ namespace {
 // before allocating for it.
 constexpr png_uint_32 MaxSide = 1u << 14;
 
+// Deflate cannot expand its input more than about 1032 times (a 258-byte match in two bits). A header
+// claiming more pixels than the file's compressed data could give is refused before the pixel buffer
+// is allocated; the slack covers the stream overheads of very small images.
+constexpr std::uint64_t MaxDeflateRatio = 1032;
+constexpr std::uint64_t DeflateSlack = 1024;
+
 struct PngImage {
     png_image image{};
     PngImage() { image.version = PNG_IMAGE_VERSION; }
@@ -28,15 +39,72 @@ struct PngImage {
     PngImage& operator=(const PngImage&) = delete;
 };
 
+std::uint32_t ReadBigEndian(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
+           std::uint32_t(bytes[3]);
+}
+
+// The fewest bytes the image's zlib stream must inflate to (its pixels at the file's own depth,
+// filter bytes left out), and the bytes of compressed data the file actually holds. Called only after
+// libpng has accepted the signature and the IHDR chunk, which comes first.
+struct StreamSizes {
+    std::uint64_t inflated = 0;
+    std::uint64_t compressed = 0;
+};
+
+StreamSizes MeasureStream(const std::vector<std::uint8_t>& file) {
+    constexpr std::size_t signature = 8, chunkHeader = 8, chunkCrc = 4;
+    const std::uint8_t* ihdr = file.data() + signature + chunkHeader;
+    const std::uint64_t width = ReadBigEndian(ihdr), height = ReadBigEndian(ihdr + 4);
+    const unsigned bitDepth = ihdr[8], colourType = ihdr[9];
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    StreamSizes sizes;
+    sizes.inflated = width * height * bitDepth * channels / 8;
+    for (std::size_t at = signature; file.size() - at >= chunkHeader;) {
+        const std::uint64_t length = ReadBigEndian(file.data() + at);
+        const std::uint8_t* type = file.data() + at + 4;
+        const std::uint64_t left = file.size() - at - chunkHeader;
+        if (std::equal(type, type + 4, "IDAT")) {
+            sizes.compressed += std::min(length, left);
+        }
+        if (length + chunkCrc >= left || std::equal(type, type + 4, "IEND")) {
+            break;
+        }
+        at += chunkHeader + length + chunkCrc;
+    }
+    return sizes;
+}
+
+[[noreturn]] void Undecodable(const std::string& path, const std::string& why) {
+    throw Exception("UIImage: " + path + " is there but cannot be decoded: " + why);
+}
+
+// Null when there is no file at `path`.
 CGImageRef DecodePng(const std::string& path) {
-    PngImage png;
-    if (png_image_begin_read_from_file(&png.image, path.c_str()) == 0) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
         return nullptr;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        Undecodable(path, "it cannot be read");
+    }
+    PngImage png;
+    if (png_image_begin_read_from_memory(&png.image, file.data(), file.size()) == 0) {
+        Undecodable(path, png.image.message);
     }
     const std::size_t width = png.image.width;
     const std::size_t height = png.image.height;
     if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) {
-        return nullptr;
+        Undecodable(path, "it claims " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels, more than " + std::to_string(MaxSide) + " a side");
+    }
+    const StreamSizes stream = MeasureStream(file);
+    if (stream.inflated > stream.compressed * MaxDeflateRatio + DeflateSlack) {
+        Undecodable(path, "it claims " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels, more than its " + std::to_string(stream.compressed) +
+                              " bytes of compressed data can hold");
     }
     const bool hasAlpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png.image.format = PNG_FORMAT_RGBA;
@@ -44,10 +112,11 @@ CGImageRef DecodePng(const std::string& path) {
     try {
         pixels.resize(PNG_IMAGE_SIZE(png.image));
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        Undecodable(path, "there is no memory for its " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels");
     }
     if (png_image_finish_read(&png.image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        return nullptr;
+        Undecodable(path, png.image.message);
     }
     if (hasAlpha) {
         for (std::size_t i = 0; i < pixels.size(); i += 4) {
@@ -75,6 +144,14 @@ std::unordered_map<std::string, std::shared_ptr<UIImage>>& Cache() {
 } // namespace
 
 std::shared_ptr<UIImage> UIImage::ImageNamed(const std::string& name) {
+    try {
+        return LoadNamed(name);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<UIImage> UIImage::LoadNamed(const std::string& name) {
     std::lock_guard guard(CacheLock());
     if (auto found = Cache().find(name); found != Cache().end()) {
         return found->second;

@@ -22,6 +22,9 @@ public:
     // process under that name. Null when there is no such file or it is not a PNG that decodes; a
     // failure is not kept, so a later call looks again. Safe from any thread.
     static std::shared_ptr<UIImage> ImageNamed(const std::string& name);
+    // The same, but a file that is there and does not decode raises platform::Exception saying why (in
+    // libpng's words where libpng refused it); null only when there is no such file.
+    static std::shared_ptr<UIImage> LoadNamed(const std::string& name);
 
     // `imageWithCGImage:`.
     static std::shared_ptr<UIImage> ImageWithCGImage(CGImageRef image);

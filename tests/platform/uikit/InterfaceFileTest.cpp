@@ -4,11 +4,14 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/host/Compositor.h"
+#include "platform/host/Host.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +174,193 @@ const Malformed malformed[] = {
     {"MissingImage", R"({"objects": [{"type": "imageView", "image": "missing.png"}]})", "\"missing.png\""},
     {"UnknownButtonState", R"({"objects": [{"type": "button", "images": {"pressed": "a.png"}}]})",
      "unknown key \"pressed\""},
+    {"NumberBeyondDouble", R"({"objects": [{"type": "view", "frame": [0, 0, 320, 1e400]}]})", "1e400"},
+    {"BareNumberBeyondDouble", "6e565", "not valid JSON"},
+    {"NumberBeyondFloat", R"({"objects": [{"type": "view", "frame": [0, 0, 320, -1e300]}]})",
+     "frame height too large"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedInterfaceFileTest, ::testing::ValuesIn(malformed),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Views nested `levels` deep, the innermost at objects[0].subviews[0]...; under a controller the
+// outermost view is the controller's view.
+std::string NestedViews(int levels, bool underController) {
+    std::string text = R"({"objects": [)";
+    text += underController ? R"({"type": "controller", "view": )" : "";
+    for (int level = 0; level < levels; ++level) {
+        text += level == 0 ? R"({"type": "view")" : R"(, "subviews": [{"type": "view")";
+    }
+    for (int level = 1; level < levels; ++level) {
+        text += "}]";
+    }
+    text += underController ? "}}" : "}";
+    return text + "]}";
+}
+
+struct Nesting {
+    const char* name;
+    int levels; // of views, the controller counting as one
+    bool underController;
+    bool accepted;
+};
+
+void PrintTo(const Nesting& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class InterfaceFileNestingTest : public InterfaceFileTest, public ::testing::WithParamInterface<Nesting> {};
+
+TEST_P(InterfaceFileNestingTest, AcceptsUpToTheLimitAndNamesTheFirstEntryBeyondIt) {
+    const Nesting& row = GetParam();
+    const std::string text =
+        NestedViews(row.underController ? row.levels - 1 : row.levels, row.underController);
+    if (row.accepted) {
+        EXPECT_EQ(InterfaceFile::Parse(text, "Deep.json", nullptr).objects.size(), 1u);
+        return;
+    }
+    std::string where = row.underController ? "objects[0].view" : "objects[0]";
+    for (int level = row.underController ? 2 : 1; level < 257; ++level) {
+        where += ".subviews[0]";
+    }
+    try {
+        InterfaceFile::Parse(text, "Deep.json", nullptr);
+        FAIL() << "no error";
+    } catch (const InterfaceFileException& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Interface file Deep.json: " + where + " lies deeper than 256 levels of views");
+    }
+}
+
+const Nesting nestings[] = {
+    {"AtTheLimit", 256, false, true},         {"AtTheLimitUnderAController", 256, true, true},
+    {"OneBeyond", 257, false, false},         {"OneBeyondUnderAController", 257, true, false},
+    {"TenThousandDeep", 10000, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileNestingTest, ::testing::ValuesIn(nestings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Outlets between the file's objects, however they point, leave nothing alive once the load's result
+// is dropped; while it is kept they read the objects they name.
+struct OutletShape {
+    const char* name;
+    const char* text;
+    const char* from;
+    const char* outlet;
+    const char* to;
+};
+
+void PrintTo(const OutletShape& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class InterfaceFileOutletOwnershipTest : public InterfaceFileTest,
+                                         public ::testing::WithParamInterface<OutletShape> {};
+
+TEST_P(InterfaceFileOutletOwnershipTest, DroppingTheLoadFreesEveryObject) {
+    const OutletShape& row = GetParam();
+    std::vector<std::weak_ptr<NSObject>> built;
+    {
+        InterfaceFile::Contents contents = InterfaceFile::Parse(row.text, "Outlets.json", nullptr);
+        for (const auto& [id, object] : contents.byId) {
+            built.push_back(object);
+        }
+        EXPECT_EQ(contents.byId.at(row.from)->OutletObject(row.outlet), contents.byId.at(row.to));
+    }
+    ASSERT_FALSE(built.empty());
+    for (const auto& object : built) {
+        EXPECT_TRUE(object.expired());
+    }
+}
+
+const OutletShape outletShapes[] = {
+    {"ToItself", R"({"objects": [{"type": "view", "id": "a", "outlets": {"me": "a"}}]})", "a", "me", "a"},
+    {"ToItsSuperview",
+     R"({"objects": [{"type": "view", "id": "a", "subviews": [{"type": "view", "id": "b", "outlets": {"up": "a"}}]}]})",
+     "b", "up", "a"},
+    {"ToItsSubview",
+     R"({"objects": [{"type": "view", "id": "a", "outlets": {"down": "b"}, "subviews": [{"type": "view", "id": "b"}]}]})",
+     "a", "down", "b"},
+    {"CycleOfTwo",
+     R"({"objects": [{"type": "view", "id": "a", "outlets": {"b": "b"}}, {"type": "view", "id": "b", "outlets": {"a": "a"}}]})",
+     "b", "a", "a"},
+    {"ButtonToItsController",
+     R"({"objects": [{"type": "controller", "id": "c", "outlets": {"button": "b"},
+                      "view": {"type": "view", "subviews": [{"type": "button", "id": "b", "outlets": {"c": "c"}}]}}]})",
+     "b", "c", "c"},
+    {"ControllerViewOutletToAView",
+     R"({"objects": [{"type": "controller", "id": "c", "outlets": {"view": "v"}},
+                     {"type": "view", "id": "v", "outlets": {"controller": "c"}}]})",
+     "c", "view", "v"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileOutletOwnershipTest, ::testing::ValuesIn(outletShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InterfaceFileTest, OwnerOutletsKeepTheirObjectsWhenTheLoadIsDropped) {
+    InterfaceFile::Parse(completeFile, "Main.json", &owner);
+    auto window = owner.Outlet<UIWindow>("window");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Subviews().size(), 1u);
+}
+
+// An image named by the file, looked up by the loader the host installs: a missing file and one that
+// is there but does not decode are told apart, the latter with libpng's reason.
+struct NamedImage {
+    const char* name;
+    std::vector<std::uint8_t> bytes; // none: no file
+    const char* expected;
+};
+
+void PrintTo(const NamedImage& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::vector<std::uint8_t> PngWithBadChecksum() {
+    auto bytes =
+        testsupport::EncodePng(2, 2, std::vector<std::array<std::uint8_t, 4>>(4, {9, 9, 9, 9}), true);
+    bytes[29] ^= 0xFF; // the IHDR chunk's CRC
+    return bytes;
+}
+
+class InterfaceFileImageTest : public InterfaceFileTest, public ::testing::WithParamInterface<NamedImage> {};
+
+TEST_P(InterfaceFileImageTest, SaysWhetherTheImageIsMissingOrUndecodable) {
+    const NamedImage& row = GetParam();
+    testsupport::TempFolder bundle;
+    NSBundle::SetMainBundlePath(bundle.Path().string());
+    const std::string image = std::string("loading-") + row.name + ".png";
+    if (!row.bytes.empty()) {
+        bundle.Write(image, row.bytes);
+    }
+    host::ScreenSurface screen;
+    host::Compositor compositor(screen);
+    const std::string text = R"({"objects": [{"type": "imageView", "image": ")" + image + R"("}]})";
+    try {
+        InterfaceFile::Parse(text, "Main.json", nullptr);
+        FAIL() << "no error";
+    } catch (const InterfaceFileException& error) {
+        std::string expected =
+            std::string("objects[0] names the image \"") + image + "\", which " + row.expected;
+        if (!row.bytes.empty()) {
+            std::string path = (bundle.Path() / image).string();
+            expected = std::string("objects[0] names the image \"") + image +
+                       "\", which cannot be used: UIImage: " + path +
+                       " is there but cannot be decoded: " + row.expected;
+        }
+        EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+    }
+    NSBundle::SetMainBundlePath({});
+}
+
+const NamedImage namedImages[] = {
+    {"Missing", {}, "is not in the bundle"},
+    {"NotAPng", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "Not a PNG file"},
+    {"BadChecksum", PngWithBadChecksum(), "IHDR: CRC error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileImageTest, ::testing::ValuesIn(namedImages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InterfaceFileLoadTest, MissingFileRaisesFileNotFound) {
