@@ -28,7 +28,9 @@ struct PngImage {
     PngImage& operator=(const PngImage&) = delete;
 };
 
-CGImageRef DecodePng(const std::string& path) {
+} // namespace
+
+CGImageRef DecodePngFile(const std::string& path) {
     PngImage png;
     if (png_image_begin_read_from_file(&png.image, path.c_str()) == 0) {
         return nullptr;
@@ -62,6 +64,8 @@ CGImageRef DecodePng(const std::string& path) {
                          std::move(pixels));
 }
 
+namespace {
+
 std::mutex& CacheLock() {
     static std::mutex lock;
     return lock;
@@ -79,7 +83,7 @@ std::shared_ptr<UIImage> UIImage::ImageNamed(const std::string& name) {
     if (auto found = Cache().find(name); found != Cache().end()) {
         return found->second;
     }
-    CGImageRef decoded = name.empty() ? nullptr : DecodePng(NSBundle::PathForResource(name));
+    CGImageRef decoded = name.empty() ? nullptr : DecodePngFile(NSBundle::PathForResource(name));
     if (!decoded) {
         return nullptr;
     }

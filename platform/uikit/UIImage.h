@@ -36,4 +36,8 @@ private:
     CGImageRef cgImage;
 };
 
+// The pixels of the PNG file at `path`, as ImageNamed keeps them (see CGImage above), without the cache.
+// Null when the file is missing, is not a PNG that decodes, or is larger than 16384 pixels on a side.
+CGImageRef DecodePngFile(const std::string& path);
+
 } // namespace platform
