@@ -1,6 +1,8 @@
 // Set-up, loading, playback and disposal of a sound. The CAF file is read whole into memory and walked
-// chunk by chunk with every read checked against the bytes there are.
+// by ReadCafFile before any sample reaches OpenAL.
 #include "app/OpenALSound.h"
+
+#include "app/CafFile.h"
 
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/system/Console.h"
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,18 +86,6 @@ ALsizei Frequency(double sampleRate) {
     }
     const double limit = std::numeric_limits<ALsizei>::max();
     return static_cast<ALsizei>(std::clamp(std::trunc(sampleRate), -limit - 1, limit));
-}
-
-std::uint64_t BigEndian(std::span<const std::uint8_t> bytes) {
-    std::uint64_t value = 0;
-    for (std::uint8_t byte : bytes) {
-        value = (value << 8) | byte;
-    }
-    return value;
-}
-
-bool IsCode(std::span<const std::uint8_t> bytes, const char* code) {
-    return bytes.size() == 4 && std::memcmp(bytes.data(), code, 4) == 0;
 }
 
 void SetHardwareStorageWhereOffered(ALuint bufferName) {
@@ -214,64 +203,13 @@ void OpenALSound::Load(const std::string& path) {
     SetHardwareStorageWhereOffered(buffer.Name());
 
     const std::vector<std::uint8_t> file = ReadWholeFile(path);
-    const std::span<const std::uint8_t> bytes(file);
-    if (!IsCode(bytes.first(std::min<std::size_t>(4, bytes.size())), "caff")) {
-        throw platform::Exception("OpenALSound: " + path +
-                                  ": not a CAF sound file (its type code is not 'caff')");
-    }
-    // The version and flags are not checked.
-    std::size_t offset = std::min<std::size_t>(8, bytes.size());
+    const CafContents contents = ReadCafFile(file, path);
+    description = contents.description;
+    const std::span<const std::uint8_t> samples = contents.samples;
 
-    description = CafAudioDescription();
-    std::span<const std::uint8_t> samples;
-    for (;;) {
-        if (bytes.size() - offset < 12) {
-            throw platform::ArgumentException(
-                "OpenALSound: " + path + ": the file ends before its data chunk (a chunk header at offset " +
-                std::to_string(offset) + " needs 12 bytes, " + std::to_string(bytes.size() - offset) +
-                " left)");
-        }
-        const auto code = bytes.subspan(offset, 4);
-        const auto size = static_cast<std::int64_t>(BigEndian(bytes.subspan(offset + 4, 8)));
-        offset += 12;
-        const std::size_t left = bytes.size() - offset;
-
-        if (IsCode(code, "data")) {
-            if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
-                throw platform::OverflowException("OpenALSound: " + path + ": the data chunk's size " +
-                                                  std::to_string(size) + " lies outside 0 to 2147483647");
-            }
-            const auto payload =
-                bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(size), left));
-            // The payload opens with a 4-byte edit count.
-            if (payload.size() > 4) {
-                samples = payload.subspan(4);
-            }
-            break; // nothing after the data chunk is read
-        }
-
-        // Other chunks are read by a 32-bit count: the size's low 32 bits.
-        const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
-        if (count < 0) {
-            throw platform::ArgumentOutOfRangeException(
-                "count", "OpenALSound: " + path + ": the '" + std::string(code.begin(), code.end()) +
-                             "' chunk at offset " + std::to_string(offset - 12) + " has the negative size " +
-                             std::to_string(count));
-        }
-        const auto payload =
-            bytes.subspan(offset, std::min<std::size_t>(static_cast<std::size_t>(count), left));
-        if (IsCode(code, "desc")) {
-            try {
-                description.Parse(payload);
-            } catch (const platform::ArgumentException& error) {
-                throw platform::ArgumentException("OpenALSound: " + path + ": " + error.Message());
-            }
-        }
-        offset += payload.size();
-    }
-
-    alBufferData(buffer.Name(), description.ALFormat(), samples.data(), static_cast<ALsizei>(samples.size()),
-                 Frequency(description.sampleRate));
+    // No sample bytes reach OpenAL as no data at all.
+    alBufferData(buffer.Name(), description.ALFormat(), samples.empty() ? nullptr : samples.data(),
+                 static_cast<ALsizei>(samples.size()), Frequency(description.sampleRate));
     ReportALError("OpenALSound: OpenAL error after uploading the samples: ");
     alSourcei(source.Name(), AL_BUFFER, static_cast<ALint>(buffer.Name()));
 }

@@ -79,8 +79,9 @@ StreamSizes MeasureStream(const std::vector<std::uint8_t>& file) {
     throw Exception("UIImage: " + path + " is there but cannot be decoded: " + why);
 }
 
-// Null when there is no file at `path`.
-CGImageRef DecodePng(const std::string& path) {
+} // namespace
+
+CGImageRef DecodePngFile(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return nullptr;
@@ -131,6 +132,8 @@ CGImageRef DecodePng(const std::string& path) {
                          std::move(pixels));
 }
 
+namespace {
+
 std::mutex& CacheLock() {
     static std::mutex lock;
     return lock;
@@ -156,7 +159,7 @@ std::shared_ptr<UIImage> UIImage::LoadNamed(const std::string& name) {
     if (auto found = Cache().find(name); found != Cache().end()) {
         return found->second;
     }
-    CGImageRef decoded = name.empty() ? nullptr : DecodePng(NSBundle::PathForResource(name));
+    CGImageRef decoded = name.empty() ? nullptr : DecodePngFile(NSBundle::PathForResource(name));
     if (!decoded) {
         return nullptr;
     }

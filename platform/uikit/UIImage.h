@@ -39,4 +39,9 @@ private:
     CGImageRef cgImage;
 };
 
+// The pixels of the PNG file at `path`, as ImageNamed keeps them (see CGImage above), without the cache.
+// Null when the file is missing; platform::Exception, with libpng's reason, when it is there but does not
+// decode, claims more pixels than its data can hold, or is larger than 16384 pixels on a side.
+CGImageRef DecodePngFile(const std::string& path);
+
 } // namespace platform
