@@ -7,6 +7,7 @@
 #include "app/Mark7Layer.h"
 #include "app/MarkQLayer.h"
 #include "app/ShakeController.h"
+#include "app/SizedSprite.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -92,9 +93,7 @@ void AppDelegate::ShowDescriptionView(platform::UIControl&) {
          *DescView());
 
     auto cover = std::make_shared<Limelight::Sprite>(PlainImage);
-    const platform::CGSize size = cover->ContentSize();
-    cover->SetScaleX(float(320.0 * cover->ScaleX() / size.width));
-    cover->SetScaleY(float(480.0 * cover->ScaleY() / size.height));
+    SizeSprite(*cover, 320, 480);
     cover->SetColor(Limelight::Base::Color(0, 0, 0, 255));
     cover->SetPosition(160, 240);
     Limelight::Director& director = Limelight::Director::Shared();
