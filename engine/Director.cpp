@@ -26,8 +26,8 @@ namespace Limelight {
 
 namespace {
 
-constexpr double DefaultAnimationInterval = 1.0 / 60;
 constexpr double PausedAnimationInterval = 0.25;
+constexpr std::size_t InitialStackCapacity = 10;
 constexpr const char* FrameFailurePrefix = "Director: the frame failed: ";
 
 bool IsTransition(const Scene* scene) {
@@ -44,10 +44,7 @@ Director& Director::Shared() {
 }
 
 Director::Director() {
-    SetAnimationInterval(DefaultAnimationInterval);
-    oldAnimationInterval = DefaultAnimationInterval;
-    scenesStack.reserve(10);
-    SetDeviceOrientation(Limelight::DeviceOrientation::Portrait);
+    scenesStack.reserve(InitialStackCapacity);
 }
 
 Director::~Director() = default;
@@ -59,20 +56,11 @@ void Director::ResetForTesting() {
         openGLView->RemoveFromSuperview();
         openGLView->Dispose();
     }
+    // The drawing view goes before the scenes.
     openGLView.reset();
-    nextScene.reset();
-    scenesStack.clear();
-    runningScene.reset();
-    deltaTime = 0;
-    animationInterval = DefaultAnimationInterval;
-    oldAnimationInterval = DefaultAnimationInterval;
-    lastUpdate = 0;
-    pixelFormat = Limelight::PixelFormat::RGB565;
-    depthBufferFormat = 0;
-    deviceOrientation = Limelight::DeviceOrientation::Portrait;
-    displayFPS = false;
-    nextDeltaTimeZero = false;
-    isPaused = false;
+    DirectorState& state = *this;
+    state = {};
+    scenesStack.reserve(InitialStackCapacity);
 }
 
 void Director::MainLoop() {
