@@ -5,6 +5,7 @@
 #include "platform/system/Errors.h"
 
 #include <cstddef>
+#include <numbers>
 
 namespace Limelight::Support {
 
@@ -14,7 +15,7 @@ public:
 
     // Computed in double with pi as the float 3.1415927, so 180 gives exactly that float.
     static float DegreesToRadians(float degrees) {
-        return float(double(degrees) * double(3.1415927f) / 180.0);
+        return float(double(degrees) * double(std::numbers::pi_v<float>) / 180.0);
     }
 
     // `collection` is anything pointer-like (raw or smart pointer) to a container with size() or Count();
