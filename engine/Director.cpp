@@ -155,7 +155,7 @@ void Director::Resume() {
 
 void Director::RunWithScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
-        throw platform::ArgumentNullException("scene");
+        throw platform::ArgumentNullException("scene", "Director::RunWithScene: the scene is null");
     }
     if (runningScene != nullptr) {
         throw platform::InvalidOperationException(
@@ -167,7 +167,7 @@ void Director::RunWithScene(const std::shared_ptr<Scene>& scene) {
 
 void Director::PushScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
-        throw platform::ArgumentNullException("scene");
+        throw platform::ArgumentNullException("scene", "Director::PushScene: the scene is null");
     }
     scenesStack.push_back(scene);
     nextScene = scene;
@@ -175,7 +175,7 @@ void Director::PushScene(const std::shared_ptr<Scene>& scene) {
 
 void Director::ReplaceScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
-        throw platform::ArgumentNullException("scene");
+        throw platform::ArgumentNullException("scene", "Director::ReplaceScene: the scene is null");
     }
     if (scenesStack.empty()) {
         throw platform::InvalidOperationException(
@@ -203,14 +203,14 @@ void Director::SetNextScene() {
 
 bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host) {
     if (host == nullptr) {
-        throw platform::ArgumentNullException("host");
+        throw platform::ArgumentNullException("host", "Director::AttachInView: the host view is null");
     }
     return AttachInView(host, host->Bounds());
 }
 
 bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host, platform::CGRect frame) {
     if (host == nullptr) {
-        throw platform::ArgumentNullException("host");
+        throw platform::ArgumentNullException("host", "Director::AttachInView: the host view is null");
     }
     if (IsOpenGLAttached()) {
         throw platform::InvalidOperationException("Director::AttachInView: the director is attached already");

@@ -22,7 +22,7 @@ public:
     // a null one raises platform::ArgumentNullException naming the parameter.
     template <typename CollectionPtr> static bool IsEmpty(const CollectionPtr& collection) {
         if (collection == nullptr) {
-            throw platform::ArgumentNullException("collection");
+            throw platform::ArgumentNullException("collection", "Utility::IsEmpty: the collection is null");
         }
         if constexpr (requires { collection->size(); }) {
             return collection->size() == 0;
