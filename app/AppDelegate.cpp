@@ -60,12 +60,19 @@ void AppDelegate::FinishedLaunching(platform::UIApplication& application) {
     StartVolumeWatcher();
 }
 
-void AppDelegate::WaitReadyThenShowUi() {
+bool AppDelegate::WaitUntilReady() {
     do {
         if (!platform::Thread::Sleep(ReadyPollInterval)) {
-            return; // the platform is shutting down
+            return false; // the platform is shutting down
         }
     } while (!ready.load());
+    return true;
+}
+
+void AppDelegate::WaitReadyThenShowUi() {
+    if (!WaitUntilReady()) {
+        return;
+    }
     PerformOnMainThread([this] { ShowMainUi(); }, true);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/uikit/UIApplicationDelegate.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@ class Scene;
 namespace kelvane {
 
 class ShakeController;
+class VariantLayer;
 
 class AppDelegate : public platform::UIApplicationDelegate {
 public:
@@ -138,6 +140,14 @@ private:
     void ConnectLinkButtons();
     void ConnectShellButtons();
     void StartVolumeWatcher();
+    // The worker threads' wait for `ready`: sleeps ReadyPollInterval, then tests it, until it is set
+    // (true) or a sleep is cut short by the platform's shut-down (false).
+    static bool WaitUntilReady();
+    // The variant buttons' common step: resumes the director, sets the mode, builds the layer with
+    // `makeLayer` and a scene around it in `scene`, has the director replace the running scene by it
+    // and flips back to the device.
+    void SelectVariant(const char* mode, std::shared_ptr<Limelight::Scene>& scene,
+                       const std::function<std::shared_ptr<VariantLayer>()>& makeLayer);
 
     template <typename T> std::shared_ptr<T> ReadOutlet(const char* name, std::shared_ptr<T>& field);
     template <typename T>

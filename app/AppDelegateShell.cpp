@@ -7,6 +7,7 @@
 #include "app/Mark7Layer.h"
 #include "app/MarkQLayer.h"
 #include "app/ShakeController.h"
+#include "app/SizedSprite.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -19,6 +20,7 @@
 #include "platform/uikit/UIViewController.h"
 
 #include <cmath>
+#include <functional>
 
 namespace kelvane {
 
@@ -92,9 +94,7 @@ void AppDelegate::ShowDescriptionView(platform::UIControl&) {
          *DescView());
 
     auto cover = std::make_shared<Limelight::Sprite>(PlainImage);
-    const platform::CGSize size = cover->ContentSize();
-    cover->SetScaleX(float(320.0 * cover->ScaleX() / size.width));
-    cover->SetScaleY(float(480.0 * cover->ScaleY() / size.height));
+    SizeSprite(*cover, 320, 480);
     cover->SetColor(Limelight::Base::Color(0, 0, 0, 255));
     cover->SetPosition(160, 240);
     Limelight::Director& director = Limelight::Director::Shared();
@@ -114,33 +114,30 @@ void AppDelegate::ShowModeHelp(platform::UIControl&) {
     ShowAlert(message);
 }
 
-void AppDelegate::SelectMark6(platform::UIControl&) {
+void AppDelegate::SelectVariant(const char* mode, std::shared_ptr<Limelight::Scene>& scene,
+                                const std::function<std::shared_ptr<VariantLayer>()>& makeLayer) {
     Limelight::Director& director = Limelight::Director::Shared();
     director.Resume();
-    currentMode = Mark6Mode;
-    sceneMark6 = Limelight::Scene::Create(std::make_shared<Mark6Layer>());
-    director.ReplaceScene(sceneMark6);
+    currentMode = mode;
+    scene = Limelight::Scene::Create(makeLayer());
+    director.ReplaceScene(scene);
     ShowDeviceView();
+}
+
+void AppDelegate::SelectMark6(platform::UIControl&) {
+    SelectVariant(Mark6Mode, sceneMark6, [] { return std::make_shared<Mark6Layer>(); });
 }
 
 void AppDelegate::SelectMark7(platform::UIControl&) {
-    Limelight::Director& director = Limelight::Director::Shared();
-    director.Resume();
-    currentMode = Mark7Mode;
-    // The shake controller toggles the newest Mark7 layer, the one shown.
-    ViewController()->mark7Layer = std::make_shared<Mark7Layer>();
-    sceneMark7 = Limelight::Scene::Create(ViewController()->mark7Layer);
-    director.ReplaceScene(sceneMark7);
-    ShowDeviceView();
+    SelectVariant(Mark7Mode, sceneMark7, [this] {
+        // The shake controller toggles the newest Mark7 layer, the one shown.
+        ViewController()->mark7Layer = std::make_shared<Mark7Layer>();
+        return ViewController()->mark7Layer;
+    });
 }
 
 void AppDelegate::SelectMarkQ(platform::UIControl&) {
-    Limelight::Director& director = Limelight::Director::Shared();
-    director.Resume();
-    currentMode = MarkQMode;
-    sceneMarkQ = Limelight::Scene::Create(std::make_shared<MarkQLayer>());
-    director.ReplaceScene(sceneMarkQ);
-    ShowDeviceView();
+    SelectVariant(MarkQMode, sceneMarkQ, [] { return std::make_shared<MarkQLayer>(); });
 }
 
 void AppDelegate::ShowNoSoundAlert(platform::UIControl&) {
@@ -153,11 +150,9 @@ void AppDelegate::ShowDeviceView() {
 }
 
 void AppDelegate::WatchOutputVolume() {
-    do {
-        if (!platform::Thread::Sleep(ReadyPollInterval)) {
-            return; // the platform is shutting down
-        }
-    } while (!ready.load());
+    if (!WaitUntilReady()) {
+        return;
+    }
 
     for (;;) {
         float volume = 0;

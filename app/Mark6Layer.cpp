@@ -1,6 +1,7 @@
 // The Mark6 gadget: its three sprites and the knob drag that moves the slide and the glow.
 #include "app/Mark6Layer.h"
 
+#include "app/SizedSprite.h"
 #include "engine/Director.h"
 
 namespace kelvane {
@@ -23,9 +24,7 @@ VariantLayer::Values Mark6Values() {
 std::shared_ptr<Limelight::Sprite> AddPiece(Limelight::Base::Node& layer, const char* image, float w, float h,
                                             platform::CGPoint position, std::int32_t z) {
     auto sprite = std::make_shared<Limelight::Sprite>(image);
-    const platform::CGSize size = sprite->ContentSize();
-    sprite->SetScaleX(float(double(w) * sprite->ScaleX() / size.width));
-    sprite->SetScaleY(float(double(h) * sprite->ScaleY() / size.height));
+    SizeSprite(*sprite, w, h);
     sprite->SetPosition(position);
     layer.AddChild(sprite, z);
     return sprite;

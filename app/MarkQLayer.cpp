@@ -2,6 +2,7 @@
 // blink thread of its top lamp, which the exit stops before anything else.
 #include "app/MarkQLayer.h"
 
+#include "app/SizedSprite.h"
 #include "engine/Director.h"
 #include "engine/MoveTo.h"
 #include "platform/system/Random.h"
@@ -41,9 +42,7 @@ struct Piece {
 std::shared_ptr<Limelight::Sprite> AddPiece(Limelight::Base::Node& layer, const Piece& piece) {
     auto sprite = std::make_shared<Limelight::Sprite>(piece.image);
     if (piece.w > 0) {
-        const platform::CGSize size = sprite->ContentSize();
-        sprite->SetScaleX(float(double(piece.w) * sprite->ScaleX() / size.width));
-        sprite->SetScaleY(float(double(piece.h) * sprite->ScaleY() / size.height));
+        SizeSprite(*sprite, piece.w, piece.h);
     }
     sprite->SetRotation(piece.rotation);
     sprite->SetColor(piece.color);

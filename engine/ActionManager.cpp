@@ -45,10 +45,10 @@ ActionManager::~ActionManager() {
 void ActionManager::AddAction(const std::shared_ptr<Action>& action,
                               const std::shared_ptr<Base::Node>& target) {
     if (action == nullptr) {
-        throw platform::ArgumentNullException("action");
+        throw platform::ArgumentNullException("action", "ActionManager::AddAction: the action is null");
     }
     if (target == nullptr) {
-        throw platform::ArgumentNullException("target");
+        throw platform::ArgumentNullException("target", "ActionManager::AddAction: the target is null");
     }
     TargetActions* entry = nullptr;
     if (auto found = byNode.find(target.get()); found != byNode.end()) {

@@ -26,8 +26,8 @@ namespace Limelight {
 
 namespace {
 
-constexpr double DefaultAnimationInterval = 1.0 / 60;
 constexpr double PausedAnimationInterval = 0.25;
+constexpr std::size_t InitialStackCapacity = 10;
 constexpr const char* FrameFailurePrefix = "Director: the frame failed: ";
 
 bool IsTransition(const Scene* scene) {
@@ -49,10 +49,7 @@ Director& Director::Shared() {
 }
 
 Director::Director() {
-    SetAnimationInterval(DefaultAnimationInterval);
-    oldAnimationInterval = DefaultAnimationInterval;
-    scenesStack.reserve(10);
-    SetDeviceOrientation(Limelight::DeviceOrientation::Portrait);
+    scenesStack.reserve(InitialStackCapacity);
 }
 
 Director::~Director() = default;
@@ -64,20 +61,11 @@ void Director::ResetForTesting() {
         openGLView->RemoveFromSuperview();
         openGLView->Dispose();
     }
+    // The drawing view goes before the scenes.
     openGLView.reset();
-    nextScene.reset();
-    scenesStack.clear();
-    runningScene.reset();
-    deltaTime = 0;
-    animationInterval = DefaultAnimationInterval;
-    oldAnimationInterval = DefaultAnimationInterval;
-    lastUpdate = 0;
-    pixelFormat = Limelight::PixelFormat::RGB565;
-    depthBufferFormat = 0;
-    deviceOrientation = Limelight::DeviceOrientation::Portrait;
-    displayFPS = false;
-    nextDeltaTimeZero = false;
-    isPaused = false;
+    DirectorState& state = *this;
+    state = {};
+    scenesStack.reserve(InitialStackCapacity);
 }
 
 void Director::End() {
@@ -189,7 +177,7 @@ void Director::Resume() {
 
 void Director::RunWithScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
-        throw platform::ArgumentNullException("scene");
+        throw platform::ArgumentNullException("scene", "Director::RunWithScene: the scene is null");
     }
     if (runningScene != nullptr) {
         throw platform::InvalidOperationException(
@@ -201,7 +189,7 @@ void Director::RunWithScene(const std::shared_ptr<Scene>& scene) {
 
 void Director::PushScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
-        throw platform::ArgumentNullException("scene");
+        throw platform::ArgumentNullException("scene", "Director::PushScene: the scene is null");
     }
     scenesStack.push_back(scene);
     nextScene = scene;
@@ -209,7 +197,7 @@ void Director::PushScene(const std::shared_ptr<Scene>& scene) {
 
 void Director::ReplaceScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
-        throw platform::ArgumentNullException("scene");
+        throw platform::ArgumentNullException("scene", "Director::ReplaceScene: the scene is null");
     }
     if (scenesStack.empty()) {
         throw platform::InvalidOperationException(
@@ -237,14 +225,14 @@ void Director::SetNextScene() {
 
 bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host) {
     if (host == nullptr) {
-        throw platform::ArgumentNullException("host");
+        throw platform::ArgumentNullException("host", "Director::AttachInView: the host view is null");
     }
     return AttachInView(host, host->Bounds());
 }
 
 bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host, platform::CGRect frame) {
     if (host == nullptr) {
-        throw platform::ArgumentNullException("host");
+        throw platform::ArgumentNullException("host", "Director::AttachInView: the host view is null");
     }
     if (IsOpenGLAttached()) {
         throw platform::InvalidOperationException("Director::AttachInView: the director is attached already");

@@ -24,7 +24,32 @@ namespace Support {
 class EAGLView;
 }
 
-class Director {
+// The director's resettable state with its defaults, written once: construction starts from them and
+// ResetForTesting returns to them. Resetting assigns member by member in declaration order, so that
+// order is the order in which the scenes are released.
+struct DirectorState {
+    static constexpr double DefaultAnimationInterval = 1.0 / 60;
+
+    std::weak_ptr<Scene> nextScene;
+    std::vector<std::shared_ptr<Scene>> scenesStack;
+    std::shared_ptr<platform::NSTimer> animationTimer;
+    std::shared_ptr<Scene> runningScene;
+    std::shared_ptr<Support::EAGLView> openGLView;
+    float deltaTime = 0;
+    double animationInterval = DefaultAnimationInterval;
+    double oldAnimationInterval = DefaultAnimationInterval;
+    // Local date and time in 100-ns units; 0 (the zero date-time) until the first frame.
+    std::int64_t lastUpdate = 0;
+    Limelight::PixelFormat pixelFormat = Limelight::PixelFormat::RGB565;
+    std::int32_t depthBufferFormat = 0;
+    Limelight::DeviceOrientation deviceOrientation = Limelight::DeviceOrientation::Portrait;
+    bool displayFPS = false;
+    bool nextDeltaTimeZero = false;
+    bool isPaused = false;
+};
+
+// The state is a private base so that the director's members read as its own.
+class Director : private DirectorState {
 public:
     static Director& Shared();
 
@@ -131,23 +156,6 @@ public:
 
 private:
     const Support::EAGLView& RequireView(const char* operation) const;
-
-    std::weak_ptr<Scene> nextScene;
-    std::vector<std::shared_ptr<Scene>> scenesStack;
-    std::shared_ptr<platform::NSTimer> animationTimer;
-    std::shared_ptr<Scene> runningScene;
-    std::shared_ptr<Support::EAGLView> openGLView;
-    float deltaTime = 0;
-    double animationInterval = 0;
-    double oldAnimationInterval = 0;
-    // Local date and time in 100-ns units; 0 (the zero date-time) until the first frame.
-    std::int64_t lastUpdate = 0;
-    Limelight::PixelFormat pixelFormat = Limelight::PixelFormat::RGB565;
-    std::int32_t depthBufferFormat = 0;
-    Limelight::DeviceOrientation deviceOrientation = Limelight::DeviceOrientation::Portrait;
-    bool displayFPS = false;
-    bool nextDeltaTimeZero = false;
-    bool isPaused = false;
 };
 
 } // namespace Limelight

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace Limelight {
@@ -57,7 +58,7 @@ void ParticleSystem::InitParticle(Particle& particle) {
     particle.position.y = std::trunc(emissionCenter.y + positionVar.y * RandomMinus1To1());
 
     float a = angle + angleVar * RandomMinus1To1();
-    a = a * 3.1415927f / 180.0f;
+    a = a * std::numbers::pi_v<float> / 180.0f;
     const float s = speed + speedVar * RandomMinus1To1();
     const platform::CGPoint unit{float(std::cos(double(a))), float(std::sin(double(a)))};
     particle.direction = Support::PointMath::Scale(unit, s);

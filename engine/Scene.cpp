@@ -17,7 +17,7 @@ Scene::Scene() {
 std::shared_ptr<Scene> Scene::Create(const std::shared_ptr<Base::Node>& node) {
     auto scene = std::make_shared<Scene>();
     if (node == nullptr) {
-        throw platform::ArgumentNullException("node");
+        throw platform::ArgumentNullException("node", "Scene::Create: the node is null");
     }
     scene->AddChild(node);
     return scene;

@@ -38,7 +38,7 @@ bool HasAlpha(platform::CGImageAlphaInfo info) {
 Texture2D::Texture2D(const std::shared_ptr<platform::UIImage>& image) {
     using namespace platform;
     if (!image) {
-        throw ArgumentNullException("image");
+        throw ArgumentNullException("image", "Texture2D: the image is null");
     }
     const CGImageRef& cgImage = image->CGImage();
     if (!cgImage) {

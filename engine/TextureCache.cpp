@@ -55,7 +55,7 @@ TextureCache& TextureCache::Shared() {
 
 std::shared_ptr<Texture2D> TextureCache::AddImage(const char* path) {
     if (path == nullptr) {
-        throw platform::ArgumentNullException("path");
+        throw platform::ArgumentNullException("path", "TextureCache::AddImage: the path is null");
     }
     return AddImage(std::string(path));
 }

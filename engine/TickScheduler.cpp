@@ -54,7 +54,7 @@ void TickScheduler::Tick(float dt) {
 
 void TickScheduler::Schedule(const std::shared_ptr<TickTimer>& timer) {
     if (timer == nullptr) {
-        throw platform::ArgumentNullException("timer");
+        throw platform::ArgumentNullException("timer", "TickScheduler::Schedule: the timer is null");
     }
     if (Contains(pendingRemovals, timer)) {
         EraseFirst(pendingRemovals, timer);
@@ -68,7 +68,7 @@ void TickScheduler::Schedule(const std::shared_ptr<TickTimer>& timer) {
 
 void TickScheduler::Unschedule(const std::shared_ptr<TickTimer>& timer) {
     if (timer == nullptr) {
-        throw platform::ArgumentNullException("timer");
+        throw platform::ArgumentNullException("timer", "TickScheduler::Unschedule: the timer is null");
     }
     if (Contains(pendingAdditions, timer)) {
         EraseFirst(pendingAdditions, timer);

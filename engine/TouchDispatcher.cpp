@@ -14,7 +14,7 @@ TargetedTouchHandlerEntry::TargetedTouchHandlerEntry(std::shared_ptr<Support::IT
     : TouchHandlerEntry(priority)
     , swallowsTouches(swallowsTouches) {
     if (handler == nullptr) {
-        throw platform::ArgumentNullException("handler");
+        throw platform::ArgumentNullException("handler", "TargetedTouchHandlerEntry: the handler is null");
     }
     this->handler = std::move(handler);
 }
@@ -98,7 +98,8 @@ void TouchDispatcher::AddEntry(std::shared_ptr<TouchHandlerEntry> entry) {
 
 void TouchDispatcher::RemoveHandler(const Support::ITouchHandler* handler) {
     if (handler == nullptr) {
-        throw platform::ArgumentNullException("handler");
+        throw platform::ArgumentNullException("handler",
+                                              "TouchDispatcher::RemoveHandler: the handler is null");
     }
     auto it = std::find_if(entries.begin(), entries.end(),
                            [handler](const auto& entry) { return entry->Handler().get() == handler; });

@@ -19,7 +19,7 @@ Node::~Node() = default;
 
 std::shared_ptr<Action> Node::RunAction(const std::shared_ptr<Action>& action) {
     if (action == nullptr) {
-        throw platform::ArgumentNullException("action");
+        throw platform::ArgumentNullException("action", "Node::RunAction: the action is null");
     }
     auto self = SharedAs<Node>();
     if (self == nullptr) {
@@ -59,7 +59,7 @@ std::shared_ptr<Node> Node::AddChild(const std::shared_ptr<Node>& child, std::in
 
 std::shared_ptr<Node> Node::AddChild(const std::shared_ptr<Node>& child, std::int32_t z, std::int32_t tag) {
     if (child == nullptr) {
-        throw platform::ArgumentNullException("child");
+        throw platform::ArgumentNullException("child", "Node::AddChild: the child is null");
     }
     if (child->Parent() != nullptr) {
         throw platform::ArgumentException("Node::AddChild: the node already has a parent", "child");

@@ -8,13 +8,14 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace Limelight::Support {
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
+constexpr float Pi = std::numbers::pi_v<float>;
 
 using Vector3 = std::array<float, 3>;
 

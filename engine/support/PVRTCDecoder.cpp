@@ -324,7 +324,7 @@ std::vector<std::uint8_t> DecodePVRTC(const std::uint8_t* data, std::size_t size
                                           "size");
     }
     if (data == nullptr) {
-        throw platform::ArgumentNullException("data");
+        throw platform::ArgumentNullException("data", "DecodePVRTC: the data is null");
     }
     return Decoder(data, gridWidth, gridHeight, twoBitsPerPixel).Decode(width, height);
 }

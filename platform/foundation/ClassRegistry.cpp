@@ -30,7 +30,8 @@ std::map<std::string, Class>& Classes() {
 
 void Register(const std::string& name, const std::type_info& type, Factory factory) {
     if (!factory) {
-        throw ArgumentNullException("factory");
+        throw ArgumentNullException("factory", "ClassRegistry::Register: the factory for '" + name +
+                                                   "' is an empty function");
     }
     std::lock_guard guard(Lock());
     auto it = Classes().find(name);

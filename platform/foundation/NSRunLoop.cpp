@@ -20,7 +20,7 @@ std::shared_ptr<NSRunLoop> NSRunLoop::MainRunLoop() {
 
 void NSRunLoop::AddTimer(const std::shared_ptr<NSTimer>& timer, const std::string& mode) {
     if (!timer) {
-        throw ArgumentNullException("timer");
+        throw ArgumentNullException("timer", "NSRunLoop::AddTimer: the timer is null");
     }
     if (!timer->IsValid()) {
         return;
@@ -123,7 +123,7 @@ void NSRunLoop::Wake() {
 
 void NSRunLoop::Post(std::function<void()> item) {
     if (!item) {
-        throw ArgumentNullException("work");
+        throw ArgumentNullException("work", "NSRunLoop::Post: the work is an empty function");
     }
     {
         std::lock_guard guard(lock);
@@ -158,7 +158,7 @@ void NSRunLoop::Reset() {
 
 void PerformOnMainThread(std::function<void()> work, bool waitUntilDone) {
     if (!work) {
-        throw ArgumentNullException("work");
+        throw ArgumentNullException("work", "PerformOnMainThread: the work is an empty function");
     }
     auto loop = NSRunLoop::MainRunLoop();
     if (loop->IsMainThread()) {

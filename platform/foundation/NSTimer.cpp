@@ -22,7 +22,7 @@ NSTimer::NSTimer(double seconds, Action action, bool repeats)
         throw ArgumentOutOfRangeException("seconds", "NSTimer: the period is infinite");
     }
     if (!this->action) {
-        throw ArgumentNullException("action");
+        throw ArgumentNullException("action", "NSTimer: the action is an empty function");
     }
 }
 

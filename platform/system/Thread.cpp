@@ -82,7 +82,7 @@ void Run(Thread::State* state) {
 Thread::Thread(std::function<void()> body)
     : state(std::make_shared<State>()) {
     if (!body) {
-        throw ArgumentNullException("body");
+        throw ArgumentNullException("body", "Thread: the body is an empty function");
     }
     state->body = std::move(body);
 }

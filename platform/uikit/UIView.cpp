@@ -108,7 +108,7 @@ bool UIView::IsDescendantOf(const UIView* view) const {
 
 void UIView::AddSubview(const std::shared_ptr<UIView>& view) {
     if (!view) {
-        throw ArgumentNullException("view");
+        throw ArgumentNullException("view", "UIView::AddSubview: the view is null");
     }
     if (IsDescendantOf(view.get())) {
         throw ArgumentException(
