@@ -46,7 +46,24 @@ bool NSRunLoop::RunPass(const std::string& mode) {
     } scope{currentMode, currentMode};
     currentMode = mode;
 
-    std::deque<std::function<void()>> queued;
+    // This pass's storage, emptied again however the pass ends. A deque keeps the outer passes' storage
+    // in place while a nested pass adds its own.
+    if (passStorage.size() == passDepth) {
+        passStorage.emplace_back();
+    }
+    PassStorage& storage = passStorage[passDepth];
+    struct DepthScope {
+        PassStorage& storage;
+        std::size_t& depth;
+        ~DepthScope() {
+            storage.queued.clear();
+            storage.due.clear();
+            --depth;
+        }
+    } depthScope{storage, ++passDepth};
+    std::deque<std::function<void()>>& queued = storage.queued;
+    std::vector<Due>& due = storage.due;
+
     {
         std::lock_guard guard(lock);
         queued.swap(work);
@@ -67,21 +84,20 @@ bool NSRunLoop::RunPass(const std::string& mode) {
     }
 
     std::int64_t now = Clock::Now();
-    std::vector<Entry> due;
     {
         std::lock_guard guard(lock);
         std::erase_if(timers, [](const Entry& entry) { return !entry.timer->IsValid(); });
         for (const Entry& entry : timers) {
             if (entry.mode == mode && entry.timer->FireDate() <= now) {
-                due.push_back(entry);
+                due.push_back({entry.timer, entry.order});
             }
         }
     }
-    std::sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
+    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
         return a.timer->FireDate() != b.timer->FireDate() ? a.timer->FireDate() < b.timer->FireDate()
                                                           : a.order < b.order;
     });
-    for (const Entry& entry : due) {
+    for (const Due& entry : due) {
         NSTimer& timer = *entry.timer;
         // A timer added for several modes, or one fired by an earlier entry of this pass, is not due twice.
         if (!timer.IsValid() || timer.FireDate() > now) {

@@ -61,6 +61,16 @@ private:
         std::string mode;
         std::uint64_t order;
     };
+    struct Due {
+        std::shared_ptr<NSTimer> timer;
+        std::uint64_t order;
+    };
+    // What one pass takes out of the loop to run without the lock. Kept between passes so that a steady
+    // pass allocates nothing; one set per nesting depth, since work or a timer may run a nested pass.
+    struct PassStorage {
+        std::deque<std::function<void()>> queued;
+        std::vector<Due> due;
+    };
 
     mutable std::mutex lock;
     std::vector<Entry> timers;
@@ -69,6 +79,8 @@ private:
     std::atomic<bool> woken{false};
     std::atomic<std::thread::id> mainThread{};
     std::string currentMode;
+    std::deque<PassStorage> passStorage;
+    std::size_t passDepth = 0;
 };
 
 // The phone's performSelectorOnMainThread:withObject:waitUntilDone:. From the main thread, waiting runs

@@ -23,12 +23,6 @@ namespace platform::host {
 
 namespace {
 
-CairoSurface ScreenAsSurface(ScreenSurface& screen) {
-    return CairoSurface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(screen.Data()),
-                                                            CAIRO_FORMAT_ARGB32, ScreenWidth, ScreenHeight,
-                                                            ScreenSurface::Stride()));
-}
-
 CairoSurface NewSurface(CGSize size) {
     const int width = std::max(1, static_cast<int>(std::lround(size.width)));
     const int height = std::max(1, static_cast<int>(std::lround(size.height)));
@@ -80,23 +74,74 @@ void Compositor::Compose() {
     ++compositions;
     DropFinishedFlips();
 
-    screen.Fill(0xFF000000u);
-    CairoSurface surface = ScreenAsSurface(screen);
-    Cairo cairo(cairo_create(surface.get()));
     std::shared_ptr<UIApplication> application = UIApplication::SharedApplication();
-    if (std::shared_ptr<UIWindow> window = application->KeyWindow(); window && window->IsVisible()) {
-        painter.DrawTree(cairo.get(), *window);
+    std::shared_ptr<UIWindow> window = application->KeyWindow();
+    if (window && !window->IsVisible()) {
+        window.reset();
     }
-    if (const std::shared_ptr<UIAlertView>& alert = application->VisibleAlert()) {
-        AlertPainter::Draw(cairo.get(), *alert);
+    const std::shared_ptr<UIAlertView> alert = application->VisibleAlert();
+    // A GL picture over the whole screen hides whatever would be drawn beneath it. A flip draws views in
+    // its own way, so while one runs everything is drawn.
+    UIView* cover = window && flips.empty()
+                        ? painter.OpaqueCover(*window, CGSize{float(ScreenWidth), float(ScreenHeight)})
+                        : nullptr;
+    if (!DrawScreen(window.get(), alert.get(), cover)) {
+        DrawScreen(window.get(), alert.get(), nullptr);
     }
-    cairo.reset();
-    cairo_surface_flush(surface.get());
     screen.MarkChanged();
     painter.Prune();
     if (!flips.empty()) {
         KeepTicking();
     }
+}
+
+bool Compositor::DrawScreen(UIWindow* window, UIAlertView* alert, UIView* cover) {
+    if (!cover) {
+        screen.Fill(0xFF000000u);
+    }
+    cairo_t* cairo = ScreenCairo();
+    cairo_surface_mark_dirty(ScreenCairoSurface());
+    painter.SetCover(cover, CGSize{float(ScreenWidth), float(ScreenHeight)});
+    cairo_save(cairo);
+    cairo_new_path(cairo);
+    try {
+        if (window) {
+            painter.DrawTree(cairo, *window);
+        }
+        if (alert) {
+            AlertPainter::Draw(cairo, *alert);
+        }
+    } catch (...) {
+        // Whatever the failed drawing left in the context goes with it.
+        painter.SetCover(nullptr, {});
+        screenCairo.reset();
+        throw;
+    }
+    const bool complete = !cover || painter.CoverDrawn();
+    painter.SetCover(nullptr, {});
+    cairo_restore(cairo);
+    cairo_surface_flush(ScreenCairoSurface());
+    // A context in an error state draws nothing more; the next composition starts a fresh one.
+    if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
+        screenCairo.reset();
+    }
+    return complete;
+}
+
+cairo_surface_t* Compositor::ScreenCairoSurface() {
+    if (!screenSurface) {
+        screenSurface = CairoSurface(cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(screen.Data()), CAIRO_FORMAT_ARGB32, ScreenWidth, ScreenHeight,
+            ScreenSurface::Stride()));
+    }
+    return screenSurface.get();
+}
+
+cairo_t* Compositor::ScreenCairo() {
+    if (!screenCairo) {
+        screenCairo = Cairo(cairo_create(ScreenCairoSurface()));
+    }
+    return screenCairo.get();
 }
 
 void Compositor::StartFlip(const UIViewAnimation& animation) {
@@ -112,9 +157,10 @@ void Compositor::StartFlip(const UIViewAnimation& animation) {
     const CGSize size = view->Bounds().size;
     const CGPoint origin = view->ConvertPointToScreen(view->Bounds().origin);
     CairoSurface before = NewSurface(size);
-    CairoSurface shown = ScreenAsSurface(screen);
+    cairo_surface_t* shown = ScreenCairoSurface();
+    cairo_surface_mark_dirty(shown);
     Cairo cairo(cairo_create(before.get()));
-    cairo_set_source_surface(cairo.get(), shown.get(), -origin.x, -origin.y);
+    cairo_set_source_surface(cairo.get(), shown, -origin.x, -origin.y);
     cairo_set_operator(cairo.get(), CAIRO_OPERATOR_SOURCE);
     cairo_paint(cairo.get());
     cairo.reset();

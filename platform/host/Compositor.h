@@ -16,6 +16,8 @@
 namespace platform {
 class NSTimer;
 class UIView;
+class UIWindow;
+class UIAlertView;
 class CAEAGLLayer;
 struct UIViewAnimation;
 } // namespace platform
@@ -51,12 +53,20 @@ private:
         CairoSurface before;
     };
 
+    // Draws the window's tree and the alert into the screen, leaving out what lies beneath `cover`; false
+    // when the cover's picture turned out not to cover the screen after all.
+    bool DrawScreen(UIWindow* window, UIAlertView* alert, UIView* cover);
+    // The screen as a Cairo surface, and a context drawing into it, kept from one composition to the next.
+    cairo_surface_t* ScreenCairoSurface();
+    cairo_t* ScreenCairo();
     void StartFlip(const UIViewAnimation& animation);
     bool DrawFlip(cairo_t* cairo, UIView& view);
     void DropFinishedFlips();
     void KeepTicking();
 
     ScreenSurface& screen;
+    CairoSurface screenSurface;
+    Cairo screenCairo;
     ViewPainter painter;
     std::vector<Flip> flips;
     std::shared_ptr<NSTimer> ticker;

@@ -10,7 +10,6 @@
 #include "platform/uikit/UIImageView.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace platform::host {
 
@@ -41,6 +40,21 @@ void PaintInto(cairo_t* cairo, cairo_surface_t* surface, CGRect box) {
     cairo_restore(cairo);
 }
 
+// Whether `box`, in user space, lands exactly on the whole of `area` from the device origin, so that an
+// opaque picture painted into it leaves nothing of what was there before.
+bool CoversArea(cairo_t* cairo, CGRect box, CGSize area) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cairo, &matrix);
+    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) {
+        return false;
+    }
+    double left = box.X(), top = box.Y();
+    double right = box.X() + box.Width(), bottom = box.Y() + box.Height();
+    cairo_user_to_device(cairo, &left, &top);
+    cairo_user_to_device(cairo, &right, &bottom);
+    return left == 0 && top == 0 && right == area.width && bottom == area.height;
+}
+
 } // namespace
 
 void ViewPainter::DrawTree(cairo_t* cairo, UIView& view) {
@@ -60,63 +74,117 @@ void ViewPainter::DrawContents(cairo_t* cairo, UIView& view) {
     const CGRect bounds = view.Bounds();
     cairo_save(cairo);
     cairo_translate(cairo, -bounds.X(), -bounds.Y());
+    // What is drawn before the cover, and the cover's own background, would be painted over at once.
+    const bool isCover = &view == cover;
+    const bool covered = beneathCover && !isCover;
+    if (isCover) {
+        beneathCover = false;
+    }
     const UIColor background = view.BackgroundColor();
-    if (background.alpha > 0) {
+    if (background.alpha > 0 && !covered && !isCover) {
         SetSource(cairo, background);
         cairo_rectangle(cairo, bounds.X(), bounds.Y(), bounds.Width(), bounds.Height());
         cairo_fill(cairo);
     }
-    if (auto* layer = dynamic_cast<CAEAGLLayer*>(view.Layer().get())) {
-        DrawLayerContents(cairo, view, *layer);
+    if (auto* layer = dynamic_cast<CAEAGLLayer*>(view.Layer().get()); layer && !covered) {
+        const bool drawn = DrawLayerContents(cairo, view, *layer);
+        if (isCover) {
+            coverDrawn = drawn && CoversArea(cairo, bounds, coverArea);
+        }
     }
-    if (auto* imageView = dynamic_cast<UIImageView*>(&view)) {
+    if (auto* imageView = dynamic_cast<UIImageView*>(&view); imageView && !covered) {
         DrawImageView(cairo, *imageView);
     }
-    if (auto* button = dynamic_cast<UIButton*>(&view)) {
+    if (auto* button = dynamic_cast<UIButton*>(&view); button && !covered) {
         DrawButton(cairo, *button);
     }
     // A copy: nothing here changes the tree, but the interceptor runs foreign code.
-    const std::vector<std::shared_ptr<UIView>> children = view.Subviews();
+    if (childLists.size() == depth) {
+        childLists.emplace_back();
+    }
+    std::vector<std::shared_ptr<UIView>>& children = childLists[depth];
+    children.assign(view.Subviews().begin(), view.Subviews().end());
+    struct Level {
+        std::vector<std::shared_ptr<UIView>>& children;
+        std::size_t& depth;
+        ~Level() {
+            children.clear();
+            --depth;
+        }
+    } level{children, ++depth};
     for (const auto& child : children) {
         DrawTree(cairo, *child);
     }
     cairo_restore(cairo);
 }
 
-void ViewPainter::DrawLayerContents(cairo_t* cairo, UIView& view, CAEAGLLayer& layer) {
-    LayerCopy& copy = layers[&layer];
-    if (copy.layer.lock().get() != &layer) {
-        copy = LayerCopy{};
-        copy.layer = layer.SharedAs<CAEAGLLayer>();
+UIView* ViewPainter::OpaqueCover(UIView& root, CGSize area) {
+    UIView* found = nullptr;
+    FindCover(root, CGPoint{0, 0}, area, found);
+    return found;
+}
+
+// `offset` is where the origin of the coordinates of `view`'s frame lies on the screen. Walked by index
+// over the live list: nothing here runs foreign code but a view's first making of its layer.
+void ViewPainter::FindCover(UIView& view, CGPoint offset, CGSize area, UIView*& found) {
+    if (view.IsHidden()) {
+        return;
     }
+    const CGRect frame = view.Frame();
+    const CGRect bounds = view.Bounds();
+    const CGPoint at{offset.x + frame.X(), offset.y + frame.Y()};
+    auto* layer = dynamic_cast<CAEAGLLayer*>(view.Layer().get());
+    if (layer && layer->HasContents() && at.x == 0 && at.y == 0 && bounds.Width() == area.width &&
+        bounds.Height() == area.height) {
+        found = &view;
+    }
+    for (std::size_t i = 0; i < view.Subviews().size(); ++i) {
+        const std::shared_ptr<UIView> child = view.Subviews()[i];
+        FindCover(*child, {at.x - bounds.X(), at.y - bounds.Y()}, area, found);
+    }
+}
+
+void ViewPainter::SetCover(UIView* view, CGSize area) {
+    cover = view;
+    coverArea = area;
+    beneathCover = view != nullptr;
+    coverDrawn = false;
+}
+
+bool ViewPainter::DrawLayerContents(cairo_t* cairo, UIView& view, CAEAGLLayer& layer) {
+    LayerView& shown = layers[&layer];
+    if (shown.layer.lock().get() != &layer) {
+        shown = LayerView{};
+        shown.layer = layer.SharedAs<CAEAGLLayer>();
+    }
+    bool drawn = false;
     layer.ReadContents([&](const CAEAGLLayer::Contents& contents) {
-        if (contents.generation == 0 || contents.generation == copy.generation) {
+        if (contents.generation == 0 || contents.pixels.empty()) {
             return;
         }
-        copy.generation = contents.generation;
-        if (!copy.surface || cairo_image_surface_get_width(copy.surface.get()) != contents.width ||
-            cairo_image_surface_get_height(copy.surface.get()) != contents.height) {
-            // RGB24: the GL picture is opaque, as the phone's GL layers are, whatever alpha it holds.
-            copy.surface =
-                CairoSurface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, contents.width, contents.height));
+        const std::uint32_t* pixels = contents.pixels.data();
+        if (!shown.surface || shown.pixels != pixels || shown.width != contents.width ||
+            shown.height != contents.height) {
+            // The top row is the last; a negative stride runs up through the rows. RGB24: the GL picture
+            // is opaque, as the phone's GL layers are, whatever alpha it holds. Cairo only reads the words.
+            const std::size_t lastRow =
+                static_cast<std::size_t>(contents.height - 1) * static_cast<std::size_t>(contents.width);
+            auto* top = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels + lastRow));
+            shown.surface = CairoSurface(cairo_image_surface_create_for_data(
+                top, CAIRO_FORMAT_RGB24, contents.width, contents.height, -contents.width * 4));
+            shown.pixels = pixels;
+            shown.width = contents.width;
+            shown.height = contents.height;
         }
-        cairo_surface_flush(copy.surface.get());
-        unsigned char* data = cairo_image_surface_get_data(copy.surface.get());
-        const int stride = cairo_image_surface_get_stride(copy.surface.get());
-        for (int y = 0; y < contents.height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-            const std::uint8_t* from =
-                contents.rgba.data() + static_cast<std::size_t>(y) * contents.width * 4;
-            for (int x = 0; x < contents.width; ++x, from += 4) {
-                row[x] =
-                    0xFF000000u | (std::uint32_t(from[0]) << 16) | (std::uint32_t(from[1]) << 8) | from[2];
-            }
+        if (cairo_surface_status(shown.surface.get()) != CAIRO_STATUS_SUCCESS) {
+            return;
         }
-        cairo_surface_mark_dirty(copy.surface.get());
+        // The words may have changed since Cairo last read them.
+        cairo_surface_mark_dirty(shown.surface.get());
+        PaintInto(cairo, shown.surface.get(), view.Bounds());
+        drawn = true;
     });
-    if (copy.surface) {
-        PaintInto(cairo, copy.surface.get(), view.Bounds());
-    }
+    return drawn;
 }
 
 cairo_surface_t* ViewPainter::SurfaceFor(const CGImageRef& image) {

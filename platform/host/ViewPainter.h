@@ -3,13 +3,16 @@
 // the inside of a flipping view; it keeps Cairo copies of the images it has drawn.
 #pragma once
 
+#include "platform/coregraphics/CGGeometry.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/host/Cairo.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace platform {
 class UIView;
@@ -32,6 +35,14 @@ public:
     // the interceptor for `view` itself.
     void DrawContents(cairo_t* cairo, UIView& view);
 
+    // The topmost view of the tree under `root` (drawn with DrawTree at the origin) whose presented GL
+    // picture, opaque, covers the whole of `area` from (0, 0); null if none does.
+    UIView* OpaqueCover(UIView& root, CGSize area);
+    // Until cleared, drawing leaves out what lies wholly beneath `view`'s picture: whatever is drawn
+    // before it and its own background. CoverDrawn tells whether the picture was then drawn.
+    void SetCover(UIView* view, CGSize area);
+    bool CoverDrawn() const { return coverDrawn; }
+
     // A Cairo surface of the image's pixels (premultiplied RGBA turned into Cairo's ARGB32), kept
     // while the image lives.
     cairo_surface_t* SurfaceFor(const CGImageRef& image);
@@ -39,7 +50,8 @@ public:
     void Prune();
 
 private:
-    void DrawLayerContents(cairo_t* cairo, UIView& view, CAEAGLLayer& layer);
+    bool DrawLayerContents(cairo_t* cairo, UIView& view, CAEAGLLayer& layer);
+    void FindCover(UIView& view, CGPoint offset, CGSize area, UIView*& found);
     void DrawImageView(cairo_t* cairo, UIImageView& view);
     void DrawButton(cairo_t* cairo, UIButton& button);
 
@@ -47,14 +59,27 @@ private:
         std::weak_ptr<CGImage> image;
         CairoSurface surface;
     };
-    struct LayerCopy {
+    // A Cairo surface over a layer's own pixel words (rows bottom first, so the surface runs up through
+    // them), remade when the layer's buffer moves or changes size and used only under the layer's lock.
+    struct LayerView {
         std::weak_ptr<CAEAGLLayer> layer;
-        std::uint64_t generation = 0;
+        const std::uint32_t* pixels = nullptr;
+        int width = 0;
+        int height = 0;
         CairoSurface surface;
     };
     std::map<const CGImage*, ImageCopy> images;
-    std::map<const CAEAGLLayer*, LayerCopy> layers;
+    std::map<const CAEAGLLayer*, LayerView> layers;
     Interceptor interceptor;
+    // The subviews being walked at each depth of DrawContents: a copy (the interceptor runs foreign
+    // code), kept so that a steady composition allocates nothing. A deque keeps the outer depths' lists
+    // in place while a deeper one is added.
+    std::deque<std::vector<std::shared_ptr<UIView>>> childLists;
+    std::size_t depth = 0;
+    UIView* cover = nullptr;
+    CGSize coverArea;
+    bool beneathCover = false;
+    bool coverDrawn = false;
 };
 
 } // namespace platform::host

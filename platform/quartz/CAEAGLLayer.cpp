@@ -1,7 +1,7 @@
 // Drawable properties and the presented picture of a GL drawing view's layer.
 #include "platform/quartz/CAEAGLLayer.h"
 
-#include <cstring>
+#include "platform/system/Errors.h"
 
 namespace platform {
 
@@ -19,25 +19,18 @@ void CAEAGLLayer::SetDrawableProperties(std::shared_ptr<NSDictionary> value) {
     drawableProperties = std::move(value);
 }
 
-void CAEAGLLayer::StoreBottomUpContents(int width, int height, const std::uint8_t* rows) {
-    {
-        std::lock_guard guard(lock);
-        const std::size_t stride = static_cast<std::size_t>(width) * 4;
-        contents.width = width;
-        contents.height = height;
-        contents.rgba.resize(stride * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(contents.rgba.data() + stride * static_cast<std::size_t>(y),
-                        rows + stride * static_cast<std::size_t>(height - 1 - y), stride);
-        }
-        ++contents.generation;
+std::array<std::uint8_t, 4> CAEAGLLayer::Contents::Rgba(int x, int y) const {
+    if (x < 0 || x >= width) {
+        throw IndexOutOfRangeException("CAEAGLLayer::Contents::Rgba: x outside the picture", x);
     }
-    ContentsPresented().Raise(*this);
-}
-
-void CAEAGLLayer::ReadContents(const std::function<void(const Contents&)>& reader) const {
-    std::lock_guard guard(lock);
-    reader(contents);
+    if (y < 0 || y >= height) {
+        throw IndexOutOfRangeException("CAEAGLLayer::Contents::Rgba: y outside the picture", y);
+    }
+    const std::uint32_t argb =
+        pixels[static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)];
+    return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+            static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)};
 }
 
 bool CAEAGLLayer::HasContents() const {

@@ -9,8 +9,11 @@
 #include <EGL/egl.h>
 #include <GLES/glext.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -92,6 +95,37 @@ GLint Integer(GLenum name) {
     return value;
 }
 
+// Whether glReadPixels gives GL_BGRA_EXT bytes here, which on a little-endian machine are the layer's
+// 0xAARRGGBB words as they are.
+bool OffersBgraReads() {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    }
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions == nullptr) {
+        return false;
+    }
+    const std::string_view all(extensions);
+    constexpr std::string_view name = "GL_EXT_read_format_bgra";
+    for (std::size_t at = all.find(name); at != std::string_view::npos; at = all.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if ((at == 0 || all[at - 1] == ' ') && (end == all.size() || all[end] == ' ')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Turns pixels read as R, G, B, A bytes into 0xAARRGGBB words in place.
+void RgbaToArgbWords(std::uint32_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t p[4];
+        std::memcpy(p, &pixels[i], 4);
+        pixels[i] =
+            (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    }
+}
+
 // Rounds half to even, as layer sizes are rounded everywhere else.
 int WholePixels(float size) {
     return static_cast<int>(std::nearbyint(size));
@@ -151,6 +185,10 @@ bool EAGLContext::RenderbufferStorage(GLenum target, const std::shared_ptr<CAEAG
     if (renderbuffer == 0 || width > maximum || height > maximum) {
         return false;
     }
+    // New storage may change what the read framebuffer makes of it; attach and check it afresh.
+    if (renderbuffer == attachedRenderbuffer) {
+        attachedRenderbuffer = 0;
+    }
     while (glGetError() != GL_NO_ERROR) {
     }
     gl.renderbufferStorage(GL_RENDERBUFFER_OES, GL_RGBA8_OES, width, height);
@@ -186,32 +224,44 @@ bool EAGLContext::PresentRenderbuffer(GLenum target) {
     if (width <= 0 || height <= 0) {
         return false;
     }
+    if (readOrder == ReadOrder::Unknown) {
+        readOrder = OffersBgraReads() ? ReadOrder::Bgra : ReadOrder::Rgba;
+    }
 
     // Read through a framebuffer of our own, so the picture is the renderbuffer's whatever is bound.
     const GLint savedFramebuffer = Integer(GL_FRAMEBUFFER_BINDING_OES);
-    const GLint savedAlignment = Integer(GL_PACK_ALIGNMENT);
     if (readFramebuffer == 0) {
         gl.genFramebuffers(1, &readFramebuffer);
     }
     gl.bindFramebuffer(GL_FRAMEBUFFER_OES, readFramebuffer);
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                               renderbuffer);
-    const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-    if (complete) {
-        scratch.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, savedAlignment);
+    if (attachedRenderbuffer != renderbuffer) {
+        gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                   renderbuffer);
+        attachedRenderbuffer = renderbuffer;
+        attachedComplete = gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
     }
-    // Detach, so deleting the renderbuffer later frees it at once.
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
+    if (attachedComplete) {
+        // Rows of four-byte pixels are packed tight at any alignment up to 4.
+        const GLint savedAlignment = Integer(GL_PACK_ALIGNMENT);
+        if (savedAlignment > 4) {
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        }
+        const ReadOrder order = readOrder;
+        layer->WriteContents(width, height, [&](std::uint32_t* pixels) {
+            if (order == ReadOrder::Bgra) {
+                glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels);
+            } else {
+                glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+                RgbaToArgbWords(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            }
+        });
+        if (savedAlignment > 4) {
+            glPixelStorei(GL_PACK_ALIGNMENT, savedAlignment);
+        }
+    }
     gl.bindFramebuffer(GL_FRAMEBUFFER_OES, static_cast<GLuint>(savedFramebuffer));
     gl.bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
-    if (!complete) {
-        return false;
-    }
-    layer->StoreBottomUpContents(width, height, scratch.data());
-    return true;
+    return attachedComplete;
 }
 
 } // namespace platform

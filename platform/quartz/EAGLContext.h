@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace platform {
 
@@ -45,18 +44,28 @@ public:
 
     const EglContext& Egl() const { return egl; }
 
+    // Makes presents read RGBA and reorder the pixels themselves, as they do where the GL cannot read
+    // in the layer's byte order.
+    void ReadRgbaForTesting() { readOrder = ReadOrder::Rgba; }
+
 private:
     struct Drawable {
         std::weak_ptr<CAEAGLLayer> layer;
     };
 
+    enum class ReadOrder { Unknown, Bgra, Rgba };
+
     EAGLRenderingAPI api;
     EglContext egl;
     // Renderbuffer names given storage from a layer.
     std::map<GLuint, Drawable> drawables;
-    // Framebuffer the present reads through, made on first present; it dies with the context.
+    // Framebuffer the present reads through, made on first present; it dies with the context. It keeps
+    // the renderbuffer last presented attached until another is presented or that one gets new storage.
     GLuint readFramebuffer = 0;
-    std::vector<std::uint8_t> scratch;
+    GLuint attachedRenderbuffer = 0;
+    bool attachedComplete = false;
+    // How glReadPixels is asked for the picture: in the layer's byte order where the GL offers it.
+    ReadOrder readOrder = ReadOrder::Unknown;
 };
 
 } // namespace platform

@@ -113,8 +113,8 @@ TEST_F(ShellTest, InfoButtonFlipsToThePageCoversTheSceneInBlackAndPausesTheDirec
         int lit = 0;
         std::static_pointer_cast<platform::CAEAGLLayer>(Limelight::Director::Shared().OpenGLView()->Layer())
             ->ReadContents([&](const platform::CAEAGLLayer::Contents& contents) {
-                for (std::size_t i = 0; i < contents.rgba.size(); i += 4) {
-                    lit += contents.rgba[i] + contents.rgba[i + 1] + contents.rgba[i + 2] > 0;
+                for (std::uint32_t argb : contents.pixels) {
+                    lit += (argb & 0xFFFFFFu) != 0;
                 }
             });
         EXPECT_EQ(lit, 0) << "the engine's picture is all black under the cover";

@@ -195,7 +195,7 @@ TEST_F(ToyTest, WithoutItsSoundFileTheGlowStillWorksButTheInterfaceIsNeverReveal
             ->ReadContents([&](const platform::CAEAGLLayer::Contents& contents) {
                 for (int y = 104; y < 164; ++y) {
                     for (int x = 130; x < 190; ++x) {
-                        const std::uint8_t* p = &contents.rgba[std::size_t(y * contents.width + x) * 4];
+                        const auto p = contents.Rgba(x, y);
                         lit += p[1] > p[0] + 40 && p[1] > p[2] + 40;
                     }
                 }

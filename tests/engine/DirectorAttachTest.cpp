@@ -236,7 +236,7 @@ TEST_F(DirectorRoadTest, ColourLayersAreDrawnBlendedAndComposedOntoTheScreen) {
     auto layer = std::static_pointer_cast<platform::CAEAGLLayer>(director.OpenGLView()->Layer());
     layer->ReadContents([](const platform::CAEAGLLayer::Contents& contents) {
         ASSERT_EQ(contents.width, 320);
-        const std::uint8_t* p = &contents.rgba[std::size_t(430 * 320 + 50) * 4];
+        const auto p = contents.Rgba(50, 430);
         EXPECT_NEAR(p[0], 128, 2);
         EXPECT_NEAR(p[2], 127, 2);
     });

@@ -159,8 +159,8 @@ TEST_F(EAGLViewTest, SwapPresentsIntoTheLayerAndRestoresTheCurrentContext) {
     layer->ReadContents([](const platform::CAEAGLLayer::Contents& contents) {
         ASSERT_EQ(contents.generation, 1u);
         ASSERT_EQ(contents.width, 320);
-        EXPECT_EQ(contents.rgba[1], 255);
-        EXPECT_EQ(contents.rgba[0], 0);
+        EXPECT_EQ(contents.Rgba(0, 0)[1], 255);
+        EXPECT_EQ(contents.Rgba(0, 0)[0], 0);
     });
 
     view.MakeCurrent();

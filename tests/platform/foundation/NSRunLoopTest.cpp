@@ -140,6 +140,40 @@ TEST_F(NSRunLoopTest, ResetReleasesAWorkerWaitingForDroppedWork) {
     EXPECT_FALSE(ran);
 }
 
+// Work or a timer may run a pass of its own; the outer pass still runs what it had taken out.
+TEST_F(NSRunLoopTest, ANestedPassLeavesTheOuterPassItsWorkAndTimers) {
+    auto loop = NSRunLoop::MainRunLoop();
+    std::vector<std::string> order;
+    loop->Post([&] {
+        order.push_back("a");
+        loop->Post([&] { order.push_back("posted by a"); });
+        loop->RunPass(NSDefaultRunLoopMode);
+    });
+    loop->Post([&] { order.push_back("b"); });
+    loop->RunPass(NSDefaultRunLoopMode);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "posted by a", "b"}));
+
+    order.clear();
+    const std::string other = "UITrackingRunLoopMode";
+    auto first = NSTimer::TimerWithTimeInterval(
+        0.1,
+        [&](NSTimer&) {
+            order.push_back("first");
+            loop->RunPass(other);
+        },
+        false);
+    auto second = NSTimer::TimerWithTimeInterval(
+        0.1, [&](NSTimer&) { order.push_back("second"); }, false);
+    auto tracking = NSTimer::TimerWithTimeInterval(
+        0.1, [&](NSTimer&) { order.push_back("tracking"); }, false);
+    loop->AddTimer(first, NSDefaultRunLoopMode);
+    loop->AddTimer(second, NSDefaultRunLoopMode);
+    loop->AddTimer(tracking, other);
+    platform::Clock::Advance(platform::Clock::FromSeconds(0.1));
+    loop->RunPass(NSDefaultRunLoopMode);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "tracking", "second"}));
+}
+
 TEST_F(NSRunLoopTest, AddingNullTimerRaises) {
     EXPECT_THROW(NSRunLoop::MainRunLoop()->AddTimer(nullptr, NSDefaultRunLoopMode),
                  platform::ArgumentNullException);

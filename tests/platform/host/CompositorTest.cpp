@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -162,6 +163,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompositorCoverTest,
                                            CoverCase{"OverAnEarlierSibling", false, false, true, Green},
                                            CoverCase{"CoveredByALaterSibling", false, true, false, White}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct FullScreenCase {
+    const char* name;
+    float superviewBoundsX;
+    bool presented;
+    bool subviewOver;
+    CGPoint probe;
+    Rgb expected;
+};
+
+class CompositorFullScreenTest : public CompositorTest,
+                                 public ::testing::WithParamInterface<FullScreenCase> {};
+
+// A whole-screen GL picture over a blue window, after a composition that left the screen white: only
+// what the picture hides may go undrawn.
+TEST_P(CompositorFullScreenTest, AWholeScreenGLPictureLeavesOutOnlyWhatItHides) {
+    const FullScreenCase& c = GetParam();
+    window->SetBackgroundColor(UIColor::BlueColor());
+    auto holder = std::make_shared<UIView>(CGRect(0, 0, 320, 480));
+    holder->SetBounds(CGRect(c.superviewBoundsX, 0, 320, 480));
+    window->AddSubview(holder);
+    auto view = std::make_shared<GLView>(CGRect(0, 0, 320, 480));
+    holder->AddSubview(view);
+    if (c.subviewOver) {
+        auto over = std::make_shared<UIView>(CGRect(100, 100, 50, 50));
+        over->SetBackgroundColor(UIColor::RedColor());
+        view->AddSubview(over);
+    }
+    auto white = std::make_shared<UIView>(CGRect(0, 0, 320, 480));
+    white->SetBackgroundColor(UIColor::WhiteColor());
+    window->AddSubview(white);
+    Drawable drawable(view);
+    if (c.presented) {
+        drawable.Present(Green, Green, 0);
+    }
+    app.Advance(0);
+    ASSERT_TRUE(Near(At(app, 160, 240), White));
+
+    white->RemoveFromSuperview();
+    app.Advance(0);
+    EXPECT_TRUE(Near(At(app, int(c.probe.x), int(c.probe.y)), c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompositorFullScreenTest,
+    ::testing::Values(FullScreenCase{"Covering", 0, true, false, {319, 479}, Green},
+                      FullScreenCase{"ShiftedByItsSuperviewsBounds", 20, true, false, {310, 240}, Blue},
+                      FullScreenCase{"ShiftedButShownWhereItLies", 20, true, false, {290, 240}, Green},
+                      FullScreenCase{"NotPresentedYet", 0, false, false, {160, 240}, Blue},
+                      FullScreenCase{"UnderItsOwnSubview", 0, true, true, {120, 120}, Red}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A composition that puts Cairo in an error state (a frame at no finite place) spoils no later one.
+TEST_F(CompositorTest, AFailedDrawingLeavesTheNextCompositionWhole) {
+    window->SetBackgroundColor(UIColor::BlueColor());
+    auto lost = std::make_shared<UIView>(CGRect(std::nanf(""), 0, 10, 10));
+    lost->SetBackgroundColor(UIColor::RedColor());
+    window->AddSubview(lost);
+    app.Advance(0);
+    lost->RemoveFromSuperview();
+    auto box = std::make_shared<UIView>(CGRect(10, 10, 20, 20));
+    box->SetBackgroundColor(UIColor::WhiteColor());
+    window->AddSubview(box);
+    app.Advance(0);
+    EXPECT_TRUE(Near(At(app, 20, 20), White));
+    EXPECT_TRUE(Near(At(app, 200, 300), Blue));
+}
 
 struct ImageCase {
     const char* name;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -48,11 +49,6 @@ protected:
         glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
                                      renderbuffer);
         return glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-    }
-
-    std::array<std::uint8_t, 4> Pixel(const CAEAGLLayer::Contents& contents, int x, int y) {
-        const std::size_t at = (static_cast<std::size_t>(y) * contents.width + x) * 4;
-        return {contents.rgba[at], contents.rgba[at + 1], contents.rgba[at + 2], contents.rgba[at + 3]};
     }
 
     std::shared_ptr<EAGLContext> context;
@@ -121,14 +117,110 @@ TEST_F(EAGLContextTest, PresentCopiesThePictureUprightAndKeepsBindings) {
         ASSERT_EQ(contents.width, 4);
         ASSERT_EQ(contents.height, 6);
         EXPECT_EQ(contents.generation, 1u);
-        EXPECT_EQ(Pixel(contents, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
-        EXPECT_EQ(Pixel(contents, 3, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+        EXPECT_EQ(contents.Rgba(0, 0), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+        EXPECT_EQ(contents.Rgba(3, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     });
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), framebuffer);
     glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), renderbuffer);
+}
+
+struct ReadCase {
+    const char* name;
+    bool rgbaRead;
+};
+
+class EAGLContextReadTest : public EAGLContextTest, public ::testing::WithParamInterface<ReadCase> {};
+
+// Presents alternate between two drawables, and one gets new storage twice (a new size, then a new
+// renderbuffer in its place): each present shows what the bound renderbuffer holds now.
+TEST_P(EAGLContextReadTest, EachPresentShowsTheBoundRenderbuffersPictureOfTheMoment) {
+    using Rgba = std::array<std::uint8_t, 4>;
+    if (GetParam().rgbaRead) {
+        context->ReadRgbaForTesting();
+    }
+    ASSERT_TRUE(MakeDrawable(CGRect(0, 0, 4, 6)));
+    auto otherLayer = std::make_shared<CAEAGLLayer>();
+    otherLayer->SetBounds(CGRect(0, 0, 3, 2));
+    GLuint otherRenderbuffer = 0, otherFramebuffer = 0;
+    glGenRenderbuffersOES(1, &otherRenderbuffer);
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, otherRenderbuffer);
+    ASSERT_TRUE(context->RenderbufferStorage(GL_RENDERBUFFER_OES, otherLayer));
+    glGenFramebuffersOES(1, &otherFramebuffer);
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, otherFramebuffer);
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                 otherRenderbuffer);
+
+    const auto present = [&](GLuint drawFramebuffer, GLuint colour, Rgba c) {
+        glBindFramebufferOES(GL_FRAMEBUFFER_OES, drawFramebuffer);
+        glBindRenderbufferOES(GL_RENDERBUFFER_OES, colour);
+        glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return context->PresentRenderbuffer(GL_RENDERBUFFER_OES);
+    };
+    const auto shows = [](const CAEAGLLayer& shown, int width, int height, Rgba c) {
+        ::testing::AssertionResult result = ::testing::AssertionSuccess();
+        shown.ReadContents([&](const CAEAGLLayer::Contents& contents) {
+            if (contents.width != width || contents.height != height || contents.Rgba(0, 0) != c ||
+                contents.Rgba(width - 1, height - 1) != c) {
+                const Rgba corner = contents.Rgba(0, 0);
+                result = ::testing::AssertionFailure()
+                         << contents.width << " x " << contents.height << " of rgba(" << int(corner[0])
+                         << ", " << int(corner[1]) << ", " << int(corner[2]) << ", " << int(corner[3]) << ")";
+            }
+        });
+        return result;
+    };
+    const Rgba first{51, 102, 153, 204}, second{255, 0, 128, 255}, third{0, 255, 0, 128},
+        fourth{10, 20, 30, 255};
+
+    ASSERT_TRUE(present(framebuffer, renderbuffer, first));
+    EXPECT_TRUE(shows(*layer, 4, 6, first));
+    ASSERT_TRUE(present(otherFramebuffer, otherRenderbuffer, second));
+    EXPECT_TRUE(shows(*otherLayer, 3, 2, second));
+    EXPECT_TRUE(shows(*layer, 4, 6, first));
+    ASSERT_TRUE(present(framebuffer, renderbuffer, third));
+    EXPECT_TRUE(shows(*layer, 4, 6, third));
+
+    layer->SetBounds(CGRect(0, 0, 5, 3));
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
+    ASSERT_TRUE(context->RenderbufferStorage(GL_RENDERBUFFER_OES, layer));
+    ASSERT_TRUE(present(framebuffer, renderbuffer, fourth));
+    EXPECT_TRUE(shows(*layer, 5, 3, fourth));
+
+    // A new renderbuffer in the old one's place (a GL may hand out the freed name again).
+    glDeleteRenderbuffersOES(1, &renderbuffer);
+    glGenRenderbuffersOES(1, &renderbuffer);
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
+    layer->SetBounds(CGRect(0, 0, 2, 2));
+    ASSERT_TRUE(context->RenderbufferStorage(GL_RENDERBUFFER_OES, layer));
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                 renderbuffer);
+    ASSERT_TRUE(present(framebuffer, renderbuffer, second));
+    EXPECT_TRUE(shows(*layer, 2, 2, second));
+
+    glDeleteFramebuffersOES(1, &otherFramebuffer);
+    glDeleteRenderbuffersOES(1, &otherRenderbuffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, EAGLContextReadTest,
+                         ::testing::Values(ReadCase{"InTheLayersByteOrder", false},
+                                           ReadCase{"AsRgbaReorderedAfter", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CAEAGLLayerContentsTest, APixelOutsideThePictureRaises) {
+    CAEAGLLayer::Contents contents;
+    contents.width = 2;
+    contents.height = 1;
+    contents.pixels = {0x80102030u, 0xFF405060u};
+    EXPECT_EQ(contents.Rgba(1, 0), (std::array<std::uint8_t, 4>{0x40, 0x50, 0x60, 0xFF}));
+    EXPECT_THROW(contents.Rgba(2, 0), IndexOutOfRangeException);
+    EXPECT_THROW(contents.Rgba(0, -1), IndexOutOfRangeException);
+    EXPECT_THROW(contents.Rgba(-1, 0), IndexOutOfRangeException);
+    EXPECT_THROW(contents.Rgba(0, 1), IndexOutOfRangeException);
 }
 
 TEST_F(EAGLContextTest, PresentFailsForARenderbufferNotMadeFromALayer) {
