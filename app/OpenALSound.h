@@ -4,11 +4,13 @@
 #pragma once
 
 #include "app/CafAudioDescription.h"
+#include "engine/support/ResourceName.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 
 #include <string>
+#include <utility>
 
 namespace kelvane {
 
@@ -37,52 +39,43 @@ private:
     ALCcontext* context = nullptr;
 };
 
+namespace Detail {
+// AL's gen/delete functions, counting the names they hand out and take back.
+template <void (*Generate)(ALsizei, ALuint*), void (*Delete)(ALsizei, const ALuint*)> struct CountedALNames {
+    static void GenerateNames(ALsizei count, ALuint* names) {
+        Generate(count, names);
+        for (ALsizei i = 0; i < count; ++i) {
+            if (names[i] != 0) {
+                ++live;
+            }
+        }
+    }
+    static void DeleteNames(ALsizei count, const ALuint* names) {
+        Delete(count, names);
+        live -= count;
+    }
+    static inline int live = 0;
+};
+} // namespace Detail
+
 // A source or buffer name in the current context. Move-only; the moved-from handle is empty (name 0) and
 // releases nothing.
-template <void (*Generate)(ALsizei, ALuint*), void (*Delete)(ALsizei, const ALuint*)> class OpenALName {
+template <void (*Generate)(ALsizei, ALuint*), void (*Delete)(ALsizei, const ALuint*)>
+class OpenALName
+    : public Limelight::Support::ResourceName<Detail::CountedALNames<Generate, Delete>::GenerateNames,
+                                              Detail::CountedALNames<Generate, Delete>::DeleteNames> {
+    using Counted = Detail::CountedALNames<Generate, Delete>;
+    using Base = Limelight::Support::ResourceName<Counted::GenerateNames, Counted::DeleteNames>;
+
 public:
     OpenALName() = default;
-    static OpenALName Generated() {
-        OpenALName handle;
-        Generate(1, &handle.name);
-        if (handle.name != 0) {
-            ++Live();
-        }
-        return handle;
-    }
-    ~OpenALName() { Reset(); }
-    OpenALName(const OpenALName&) = delete;
-    OpenALName& operator=(const OpenALName&) = delete;
-    OpenALName(OpenALName&& other) noexcept
-        : name(other.name) {
-        other.name = 0;
-    }
-    OpenALName& operator=(OpenALName&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            name = other.name;
-            other.name = 0;
-        }
-        return *this;
-    }
-
-    void Reset() {
-        if (name != 0) {
-            Delete(1, &name);
-            name = 0;
-            --Live();
-        }
-    }
-    ALuint Name() const { return name; }
+    static OpenALName Generated() { return OpenALName(Base::Generate()); }
     // Names of this kind held in the process, for tests.
-    static int OpenCount() { return Live(); }
+    static int OpenCount() { return Counted::live; }
 
 private:
-    static int& Live() {
-        static int live = 0;
-        return live;
-    }
-    ALuint name = 0;
+    explicit OpenALName(Base&& name) noexcept
+        : Base(std::move(name)) {}
 };
 
 using OpenALSource = OpenALName<alGenSources, alDeleteSources>;

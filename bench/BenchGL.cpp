@@ -60,13 +60,7 @@ BenchGL::BenchGL() {
     if (!context.MakeCurrent()) {
         throw platform::Exception("BenchGL: eglMakeCurrent failed");
     }
-    glGenFramebuffersOES(1, &framebuffer);
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-    glGenRenderbuffersOES(1, &colorbuffer);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorbuffer);
-    glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, Width, Height);
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                 colorbuffer);
+    target = Limelight::Support::MakeOffscreenTarget(Width, Height);
     if (glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
         throw platform::Exception("BenchGL: the framebuffer is incomplete");
     }
@@ -94,8 +88,7 @@ BenchGL::~BenchGL() {
     directorContext.reset();
     context.MakeCurrent();
     glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
-    glDeleteRenderbuffersOES(1, &colorbuffer);
-    glDeleteFramebuffersOES(1, &framebuffer);
+    target = {};
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

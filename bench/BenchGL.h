@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/support/GLES.h"
+#include "engine/support/GLFramebuffer.h"
 #include "platform/quartz/EAGLContext.h"
 #include "platform/quartz/EglContext.h"
 #include "platform/uikit/UIView.h"
@@ -31,8 +32,8 @@ private:
     // The director's drawing view lives in this context; the benchmark draws in `context`.
     std::shared_ptr<platform::EAGLContext> directorContext;
     std::shared_ptr<platform::UIView> directorHost;
-    GLuint framebuffer = 0;
-    GLuint colorbuffer = 0;
+    // Deleted in `context`, before it goes.
+    Limelight::Support::GLOffscreenTarget target;
     std::filesystem::path folder;
 };
 

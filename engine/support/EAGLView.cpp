@@ -89,26 +89,25 @@ void EAGLView::CreateFramebuffer() {
     GLint savedRenderbuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &savedRenderbuffer);
 
-    glGenRenderbuffersOES(1, &colorRenderbuffer);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorRenderbuffer);
+    colorRenderbuffer = GLRenderbuffer::Generate();
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorRenderbuffer.Name());
     if (!context->RenderbufferStorage(GL_RENDERBUFFER_OES, layer)) {
-        glDeleteRenderbuffersOES(1, &colorRenderbuffer);
-        colorRenderbuffer = 0;
+        colorRenderbuffer.Reset();
         glBindRenderbufferOES(GL_RENDERBUFFER_OES, GLuint(savedRenderbuffer));
         throw platform::InvalidOperationException(
             "EAGLView::CreateFramebuffer: the layer gave the colour renderbuffer no storage (bounds " +
             std::to_string(bounds.Width()) + " x " + std::to_string(bounds.Height()) + ")");
     }
-    glGenFramebuffersOES(1, &framebuffer);
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    framebuffer = GLFramebuffer::Generate();
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer.Name());
     glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                 colorRenderbuffer);
+                                 colorRenderbuffer.Name());
     if (depthFormat != 0) {
-        glGenRenderbuffersOES(1, &depthRenderbuffer);
-        glBindRenderbufferOES(GL_RENDERBUFFER_OES, depthRenderbuffer);
+        depthRenderbuffer = GLRenderbuffer::Generate();
+        glBindRenderbufferOES(GL_RENDERBUFFER_OES, depthRenderbuffer.Name());
         glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GLenum(depthFormat), GLsizei(width), GLsizei(height));
         glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
-                                     depthRenderbuffer);
+                                     depthRenderbuffer.Name());
     }
     backingWidth = width;
     backingHeight = height;
@@ -130,14 +129,9 @@ void EAGLView::DestroyFramebuffer() {
         return;
     }
     ScopedCurrentContext current(context);
-    if (depthFormat != 0) {
-        glDeleteRenderbuffersOES(1, &depthRenderbuffer);
-        depthRenderbuffer = 0;
-    }
-    glDeleteRenderbuffersOES(1, &colorRenderbuffer);
-    colorRenderbuffer = 0;
-    glDeleteFramebuffersOES(1, &framebuffer);
-    framebuffer = 0;
+    depthRenderbuffer.Reset();
+    colorRenderbuffer.Reset();
+    framebuffer.Reset();
 }
 
 void EAGLView::LayoutSubviews() {
@@ -183,7 +177,7 @@ void EAGLView::ClearCurrentContext() {
 void EAGLView::SwapBuffers() {
     RequireContext("SwapBuffers");
     ScopedCurrentContext current(context);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorRenderbuffer);
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorRenderbuffer.Name());
     context->PresentRenderbuffer(GL_RENDERBUFFER_OES);
 }
 

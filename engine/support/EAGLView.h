@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/support/GLES.h"
+#include "engine/support/GLFramebuffer.h"
 #include "engine/support/ITouchSink.h"
 #include "platform/quartz/CAEAGLLayer.h"
 #include "platform/quartz/EAGLContext.h"
@@ -81,9 +82,10 @@ private:
     ITouchSink* touchSink = nullptr;
     GLint depthFormat = 0;
     bool recreateOnLayout = false;
-    GLuint framebuffer = 0;
-    GLuint colorRenderbuffer = 0;
-    GLuint depthRenderbuffer = 0;
+    // Empty while the view has no buffers; deleted by DestroyFramebuffer in the view's context.
+    GLFramebuffer framebuffer;
+    GLRenderbuffer colorRenderbuffer;
+    GLRenderbuffer depthRenderbuffer;
     float backingWidth = 0;
     float backingHeight = 0;
     bool viewportSet = false;

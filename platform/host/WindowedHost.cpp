@@ -6,6 +6,7 @@
 #include "platform/host/DesktopOpener.h"
 #include "platform/host/QuitSignals.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -207,24 +208,43 @@ void WindowedHost::Handle(const SDL_Event& event, UIApplication& application) {
 }
 
 void WindowedHost::Present() {
+    const char* failedCall = CopyScreenToWindow();
+    if (failedCall == nullptr) {
+        presentFailing = false;
+    } else if (!presentFailing) {
+        // One line per run of failures: every frame would otherwise repeat it.
+        presentFailing = true;
+        Console::WriteLine(SdlError(failedCall));
+    }
+}
+
+const char* WindowedHost::CopyScreenToWindow() {
     SDL_Surface* target = SDL_GetWindowSurface(window.get());
     if (target == nullptr) {
-        return;
+        return "SDL_GetWindowSurface";
     }
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        Screen().Data(), ScreenWidth, ScreenHeight, 32, ScreenSurface::Stride(), SDL_PIXELFORMAT_ARGB8888);
+    const std::unique_ptr<SDL_Surface, SurfaceRelease> source(SDL_CreateRGBSurfaceWithFormatFrom(
+        Screen().Data(), ScreenWidth, ScreenHeight, 32, ScreenSurface::Stride(), SDL_PIXELFORMAT_ARGB8888));
     if (source == nullptr) {
-        return;
+        return "SDL_CreateRGBSurfaceWithFormatFrom";
     }
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
     SDL_Rect whole{0, 0, ScreenWidth * scale, ScreenHeight * scale};
     if (scale == 1) {
-        SDL_BlitSurface(source, nullptr, target, &whole);
-    } else {
-        SDL_BlitScaled(source, nullptr, target, &whole);
+        if (SDL_BlitSurface(source.get(), nullptr, target, &whole) != 0) {
+            return "SDL_BlitSurface";
+        }
+    } else if (SDL_BlitScaled(source.get(), nullptr, target, &whole) != 0) {
+        return "SDL_BlitScaled";
     }
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window.get());
+    if (SDL_UpdateWindowSurface(window.get()) != 0) {
+        return "SDL_UpdateWindowSurface";
+    }
+    return nullptr;
+}
+
+void WindowedHost::SurfaceRelease::operator()(SDL_Surface* surface) const {
+    SDL_FreeSurface(surface);
 }
 
 std::uint32_t WindowedHost::WindowPixel(int x, int y) const {

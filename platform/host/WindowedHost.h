@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -53,9 +54,14 @@ protected:
 private:
     void Handle(const SDL_Event& event, UIApplication& application);
     CGPoint ToScreen(int x, int y) const;
+    // Blits the screen into the window surface and shows it; the SDL call that failed, or null.
+    const char* CopyScreenToWindow();
 
     struct WindowRelease {
         void operator()(SDL_Window* window) const;
+    };
+    struct SurfaceRelease {
+        void operator()(SDL_Surface* surface) const;
     };
     std::unique_ptr<SDL_Window, WindowRelease> window;
     int scale = 1;
@@ -63,6 +69,8 @@ private:
     CGPoint lastPoint;
     float volumeBeforeMute = 1;
     bool closed = false;
+    // A present has failed and none has succeeded since; the failure was reported on the console.
+    bool presentFailing = false;
 };
 
 } // namespace platform::host

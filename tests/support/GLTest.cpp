@@ -7,19 +7,7 @@ void GLTest::SetUp() {
     context = std::make_unique<platform::EglContext>();
     ASSERT_TRUE(context->MakeCurrent());
 
-    glGenFramebuffersOES(1, &framebuffer);
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-    glGenRenderbuffersOES(1, &colorbuffer);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorbuffer);
-    glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, Width, Height);
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                 colorbuffer);
-    glGenRenderbuffersOES(1, &depthbuffer);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, depthbuffer);
-    glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, Width, Height);
-    glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
-                                 depthbuffer);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, colorbuffer);
+    target = Limelight::Support::MakeOffscreenTarget(Width, Height, GL_DEPTH_COMPONENT16_OES);
     ASSERT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), GLenum(GL_FRAMEBUFFER_COMPLETE_OES));
     glViewport(0, 0, Width, Height);
 }
@@ -27,9 +15,7 @@ void GLTest::SetUp() {
 void GLTest::TearDown() {
     if (context && context->MakeCurrent()) {
         glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
-        glDeleteRenderbuffersOES(1, &depthbuffer);
-        glDeleteRenderbuffersOES(1, &colorbuffer);
-        glDeleteFramebuffersOES(1, &framebuffer);
+        target = {};
     }
     context.reset();
 }

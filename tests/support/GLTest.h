@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/support/GLES.h"
+#include "engine/support/GLFramebuffer.h"
 #include "platform/quartz/EglContext.h"
 
 #include <gmock/gmock.h>
@@ -37,9 +38,7 @@ protected:
     static Matrix GetMatrix(GLenum which);
 
     std::unique_ptr<platform::EglContext> context;
-    GLuint framebuffer = 0;
-    GLuint colorbuffer = 0;
-    GLuint depthbuffer = 0;
+    Limelight::Support::GLOffscreenTarget target;
 };
 
 // Matches a 16-float matrix element-wise within `tolerance`, printing both matrices when it fails.

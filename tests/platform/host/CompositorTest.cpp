@@ -2,6 +2,7 @@
 // image views with alpha, alerts, flips over time, and composing only when something changed.
 #include "platform/host/Compositor.h"
 #include "engine/support/GLES.h"
+#include "engine/support/GLFramebuffer.h"
 #include "platform/coregraphics/CGColorSpace.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -62,18 +63,18 @@ public:
     explicit Drawable(const std::shared_ptr<UIView>& view)
         : context(std::make_shared<EAGLContext>(kEAGLRenderingAPIOpenGLES1)) {
         EAGLContext::SetCurrentContext(context);
-        glGenRenderbuffersOES(1, &colour);
-        glBindRenderbufferOES(GL_RENDERBUFFER_OES, colour);
+        colour = Limelight::Support::GLRenderbuffer::Generate();
+        glBindRenderbufferOES(GL_RENDERBUFFER_OES, colour.Name());
         ok = context->RenderbufferStorage(GL_RENDERBUFFER_OES,
                                           std::dynamic_pointer_cast<CAEAGLLayer>(view->Layer()));
-        glGenFramebuffersOES(1, &framebuffer);
-        glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        framebuffer = Limelight::Support::GLFramebuffer::Generate();
+        glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer.Name());
         glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                     colour);
+                                     colour.Name());
     }
     ~Drawable() {
-        glDeleteFramebuffersOES(1, &framebuffer);
-        glDeleteRenderbuffersOES(1, &colour);
+        framebuffer.Reset();
+        colour.Reset();
         EAGLContext::SetCurrentContext(nullptr);
     }
     // Clears to `top` above GL row `split` and to `bottom` below it, then presents.
@@ -91,8 +92,8 @@ public:
 
 private:
     std::shared_ptr<EAGLContext> context;
-    GLuint colour = 0;
-    GLuint framebuffer = 0;
+    Limelight::Support::GLRenderbuffer colour;
+    Limelight::Support::GLFramebuffer framebuffer;
 };
 
 class CompositorTest : public ::testing::Test {
