@@ -1,7 +1,12 @@
 # One place that says how a target of this project is built: warnings, and a library per folder.
 
+option(GADGET_WERROR "Treat compiler warnings as errors" OFF)
+
 function(set_target_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(GADGET_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # gadget_library(<target> ALIAS <Ns::Name> [RECURSE] [DEPS ...] [PRIVATE_DEPS ...])

@@ -47,6 +47,6 @@ bool HasGLExtension(const char* name);
 #define glCheckFramebufferStatusOES (::Limelight::Support::GLExtensions().CheckFramebufferStatusOES)
 #define glFramebufferRenderbufferOES (::Limelight::Support::GLExtensions().FramebufferRenderbufferOES)
 #define glFramebufferTexture2DOES (::Limelight::Support::GLExtensions().FramebufferTexture2DOES)
-#define glGetFramebufferAttachmentParameterivOES                                                              \
+#define glGetFramebufferAttachmentParameterivOES                                                             \
     (::Limelight::Support::GLExtensions().GetFramebufferAttachmentParameterivOES)
 #define glGenerateMipmapOES (::Limelight::Support::GLExtensions().GenerateMipmapOES)

@@ -84,12 +84,12 @@ public:
         for (std::size_t i = 0; i < objects->size(); ++i) {
             contents.objects.push_back(Build((*objects)[i], "objects[" + std::to_string(i) + "]", true, 1));
         }
-        if (auto ownerSpec = root.find("owner"); ownerSpec != root.end()) {
-            if (!ownerSpec->is_object()) {
+        if (auto ownerEntry = root.find("owner"); ownerEntry != root.end()) {
+            if (!ownerEntry->is_object()) {
                 Fail("owner", "must be an object");
             }
-            CheckKeys(*ownerSpec, "owner", {"outlets"});
-            if (auto outlets = ownerSpec->find("outlets"); outlets != ownerSpec->end()) {
+            CheckKeys(*ownerEntry, "owner", {"outlets"});
+            if (auto outlets = ownerEntry->find("outlets"); outlets != ownerEntry->end()) {
                 if (!owner) {
                     Fail("owner", "has outlets, but the file is loaded without an owner");
                 }

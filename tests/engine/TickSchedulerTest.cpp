@@ -19,7 +19,8 @@ using Limelight::TickEventArgs;
 using Limelight::TickScheduler;
 using TickTimer = TickScheduler::TickTimer;
 
-struct TimerSpec {
+// The name a case gives one of its timers, and the priority and interval the timer is made with.
+struct TimerSettings {
     char name;
     int priority;
     float interval;
@@ -34,7 +35,7 @@ struct TimerSpec {
 // The log holds the name of every timer as it fires.
 struct SchedulerCase {
     const char* name;
-    std::vector<TimerSpec> timers;
+    std::vector<TimerSettings> timers;
     const char* script;
     const char* fired;
 };
@@ -76,7 +77,7 @@ TEST_P(TickSchedulerScriptTest, FiresAsScripted) {
         }
     };
 
-    for (const TimerSpec& setup : GetParam().timers) {
+    for (const TimerSettings& setup : GetParam().timers) {
         auto timer = std::make_shared<TickTimer>(setup.priority, setup.interval);
         timer->Tick.Subscribe([&, name = setup.name](TickTimer& sender, const TickEventArgs&) {
             EXPECT_EQ(&sender, timers.at(name).get());
@@ -97,8 +98,8 @@ TEST_P(TickSchedulerScriptTest, FiresAsScripted) {
     EXPECT_EQ(fired, GetParam().fired);
 }
 
-const std::vector<TimerSpec> ABC = {{'A', 0, 0}, {'B', 0, 0}, {'C', 0, 0}};
-const std::vector<TimerSpec> ABCDE = {{'A', 0, 0}, {'B', 0, 0}, {'C', 0, 0}, {'D', -1, 0}, {'E', 1, 0}};
+const std::vector<TimerSettings> ABC = {{'A', 0, 0}, {'B', 0, 0}, {'C', 0, 0}};
+const std::vector<TimerSettings> ABCDE = {{'A', 0, 0}, {'B', 0, 0}, {'C', 0, 0}, {'D', -1, 0}, {'E', 1, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
     TickScheduler, TickSchedulerScriptTest,
