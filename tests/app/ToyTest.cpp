@@ -1,6 +1,7 @@
 // The whole toy end to end on the headless host: start-up and reveal, the tone and the glow under the
 // finger, the tip's toggle by tap and by shake, and the toy without its sound file.
 #include "tests/app/ToyFixture.h"
+#include "tests/support/ImageFixtures.h"
 
 #include "app/OpenALSound.h"
 #include "app/ShakeController.h"
@@ -29,6 +30,19 @@ TEST_F(ToyTest, LoadingImageShowsUntilTheStartUpThreadsNextTestAfterTheGadgetEnt
         EXPECT_FALSE(Revealed());
         EXPECT_FALSE(kelvane::AppDelegate::ready.load());
         WriteScreen("toy-loading.png");
+        // The whole screen is the loading picture.
+        std::uint32_t width = 0, height = 0;
+        const auto picture = testsupport::DecodePng((bundle / "loading.png").string(), width, height);
+        ASSERT_EQ(width * height, 320u * 480u);
+        std::vector<Rgb> screen, expected;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const auto& p = picture[std::size_t(y) * 320 + std::size_t(x)];
+                expected.push_back({p[0], p[1], p[2]});
+                screen.push_back(ScreenAt(x, y));
+            }
+        }
+        EXPECT_LE(MaxDifference(screen, expected), 8);
         const Rgb loading = ScreenAt(160, 240);
 
         app.Advance(Frame); // the first frame: the Mark7 scene enters
