@@ -30,23 +30,6 @@ std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height,
     return bytes;
 }
 
-std::vector<std::array<std::uint8_t, 4>> DecodePng(const std::string& path, std::uint32_t& width,
-                                                   std::uint32_t& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        throw std::runtime_error("DecodePng: " + path + ": " + image.message);
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::array<std::uint8_t, 4>> pixels(std::size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        throw std::runtime_error("DecodePng: " + path + ": " + image.message);
-    }
-    width = image.width;
-    height = image.height;
-    return pixels;
-}
-
 platform::CGImageRef SolidImage(std::size_t width, std::size_t height, platform::CGImageAlphaInfo info,
                                 std::array<std::uint8_t, 4> bytes) {
     return PixelImage(width, height, info, std::vector<std::array<std::uint8_t, 4>>(width * height, bytes));

@@ -18,11 +18,6 @@ namespace testsupport {
 std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height,
                                     const std::vector<std::array<std::uint8_t, 4>>& pixels, bool alpha);
 
-// The pixels of the PNG file at `path` as straight RGBA, rows top first; its size in `width`, `height`.
-// Raises std::runtime_error for a file libpng cannot read.
-std::vector<std::array<std::uint8_t, 4>> DecodePng(const std::string& path, std::uint32_t& width,
-                                                   std::uint32_t& height);
-
 // A 32-bit image whose every pixel holds the four `bytes` in memory order, device RGB.
 platform::CGImageRef SolidImage(std::size_t width, std::size_t height, platform::CGImageAlphaInfo info,
                                 std::array<std::uint8_t, 4> bytes);
