@@ -6,6 +6,7 @@
 #include "engine/Scene.h"
 #include "engine/TextureCache.h"
 #include "engine/support/EAGLView.h"
+#include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 #include "platform/system/StartupProbe.h"
 #include "platform/uikit/UIApplication.h"
@@ -19,7 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace apptest {
 namespace {
@@ -48,11 +54,14 @@ TEST(AppDelegateOutletTest, GetterReadsTheConnectionAndRejectsAnotherType) {
     EXPECT_EQ(delegate->Window(), window);
 }
 
-TEST(AppDelegateOutletTest, ModeKeysAreDistinctAndOfTheirLengths) {
-    EXPECT_EQ(std::string(kelvane::AppDelegate::Mark7Mode).size(), 4u);
-    EXPECT_EQ(std::string(kelvane::AppDelegate::MarkQMode).size(), 9u);
-    EXPECT_EQ(std::string(kelvane::AppDelegate::Mark6Mode).size(), 5u);
-    EXPECT_EQ(std::string(kelvane::AppDelegate::TextureFolder).size(), 6u);
+// The help text is chosen by comparing texts, so the keys must differ as texts.
+TEST(AppDelegateOutletTest, ModeKeysAreDistinctTexts) {
+    const std::string mark7 = kelvane::AppDelegate::Mark7Mode;
+    const std::string markQ = kelvane::AppDelegate::MarkQMode;
+    const std::string mark6 = kelvane::AppDelegate::Mark6Mode;
+    EXPECT_NE(mark7, markQ);
+    EXPECT_NE(mark7, mark6);
+    EXPECT_NE(markQ, mark6);
 }
 
 using AppLaunchTest = ToyTest;
@@ -102,8 +111,81 @@ TEST_F(AppLaunchTest, RevealPutsTheOverlayButtonsAboveTheDrawingViewAndHidesTheN
         EXPECT_TRUE(delegate.BtnNoSound()->IsHidden());
         // The root controller's view appeared in the window: it answers the shake.
         EXPECT_TRUE(delegate.ViewController()->IsFirstResponder());
-        delegate.OnActivated(app.Application());
-        EXPECT_TRUE(Revealed());
+    });
+}
+
+// What the fixture can see of the running toy, each item as text so that a difference reads plainly.
+std::map<std::string, std::string> Observe(kelvane::AppDelegate& delegate,
+                                           platform::UIApplication& application) {
+    std::map<std::string, std::string> seen;
+    const auto text = [](const auto* object) {
+        std::ostringstream out;
+        out << static_cast<const void*>(object);
+        return out.str();
+    };
+    const auto& director = Limelight::Director::Shared();
+    seen["director.runningScene"] = text(director.RunningScene().get());
+    seen["director.paused"] = std::to_string(director.IsPaused());
+    seen["director.interval"] = std::to_string(director.AnimationInterval());
+    seen["scenes"] = text(delegate.SceneMark7().get()) + " " + text(delegate.SceneMark6().get()) + " " +
+                     text(delegate.SceneMarkQ().get());
+    seen["mode"] = delegate.CurrentMode();
+    seen["ready"] = std::to_string(kelvane::AppDelegate::ready.load());
+    seen["textureRoot"] = Limelight::TextureCache::Shared().BasePath().value_or("(none)");
+    seen["statusBarHidden"] = std::to_string(application.IsStatusBarHidden());
+    seen["firstResponder"] = std::to_string(delegate.ViewController()->IsFirstResponder());
+    seen["descViewLoaded"] = std::to_string(delegate.DescView()->IsViewLoaded());
+    seen["loadingSuperview"] = text(delegate.ImgLoading()->Superview());
+    const auto views = [&](const platform::UIView& view) {
+        std::string list;
+        for (const auto& subview : view.Subviews()) {
+            list += text(subview.get()) + (subview->IsHidden() ? " hidden " : " shown ");
+        }
+        return list;
+    };
+    seen["window"] = views(*delegate.Window());
+    seen["directorView"] = views(*delegate.DirectorView()->View());
+    for (const auto& [name, button] : {std::pair{"btnSupport", delegate.BtnSupport()},
+                                       {"btnMark6", delegate.BtnMark6()},
+                                       {"btnMark7", delegate.BtnMark7()},
+                                       {"btnMarkQ", delegate.BtnMarkQ()},
+                                       {"btnBrindlex", delegate.BtnBrindlex()}}) {
+        seen[name] = button->IsHidden() ? "hidden" : "shown";
+    }
+    return seen;
+}
+
+// The process's threads, platform threads and those of the libraries alike.
+std::size_t ThreadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::size_t(std::distance(begin(tasks), end(tasks)));
+}
+
+TEST_F(AppLaunchTest, BecomingActiveChangesNothing) {
+    std::vector<std::string> console;
+    platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
+    RunToy([&] {
+        app.Advance(0.1 + 1.0 / 60);
+        ASSERT_TRUE(Revealed());
+        auto& delegate = Delegate();
+        app.Settle();
+        EXPECT_FALSE(Limelight::Director::Shared().IsPaused())
+            << "running after launch, whose last message was the first active one";
+        const auto before = Observe(delegate, app.Application());
+        const std::size_t threads = ThreadCount();
+        const std::size_t lines = console.size();
+
+        // Each return to the foreground, one at a time, so that a toggle shows.
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            delegate.OnActivated(app.Application());
+            EXPECT_EQ(Observe(delegate, app.Application()), before);
+            EXPECT_LE(ThreadCount(), threads) << "a thread was started";
+            // Nothing left for later either: work handed to the main thread or a thread's next step.
+            app.Advance(0.5);
+            EXPECT_EQ(Observe(delegate, app.Application()), before);
+        }
+        EXPECT_EQ(console.size(), lines);
     });
 }
 

@@ -17,6 +17,8 @@
 #include <AL/al.h>
 #include <gmock/gmock.h>
 
+#include <optional>
+
 namespace apptest {
 namespace {
 
@@ -45,14 +47,51 @@ bool SameColor(Color a, Color b) {
 }
 
 TEST_F(MarkQTest, EntersWithItsPiecesTheBeamHiddenAndTheLampThreadRunning) {
-    RunMarkQ([&](kelvane::MarkQLayer& layer) {
+    RunToy([&] {
+        RunUntilRevealed(app);
+        app.Tap(InfoButton);
+        app.Advance(FlipTime);
+        app.Tap(MarkQButton);
+        const auto built = Layer();
+        ASSERT_TRUE(built);
+        ASSERT_FALSE(built->IsRunning());
+
+        // The entry comes with a frame: it makes the lamps, lit, and last starts the thread, whose first
+        // step darkens the top lamp. Only a first dark wait of 0 ms lets it be lit again at once, and then
+        // for less than a lit wait (1 s); so the lamp is followed for a second after the entry, whatever
+        // the waits draw.
+        const std::int64_t start = platform::Clock::Now();
+        const auto seconds = [&] {
+            return double(platform::Clock::Now() - start) / platform::Clock::FromSeconds(1);
+        };
+        std::optional<double> entered, darkAfterEntry;
+        bool litAtEntry = false;
+        platform::host::ManualStepper::Advance(FlipTime + Frame + 1.0, [&] {
+            if (!built->IsRunning()) {
+                return;
+            }
+            const bool lit = built->BlinkLamp()->Visible();
+            if (!entered) {
+                entered = seconds();
+                litAtEntry = lit;
+            } else if (!lit && !darkAfterEntry) {
+                darkAfterEntry = seconds();
+            }
+        });
+        ASSERT_TRUE(entered.has_value()) << "never entered";
+        if (litAtEntry) {
+            ASSERT_TRUE(darkAfterEntry.has_value()) << "lit at entry and still lit a second later";
+            EXPECT_LT(*darkAfterEntry - *entered, 1.0) << "lit at entry for longer than a lit wait";
+        }
+
+        kelvane::MarkQLayer& layer = *built;
         struct Expected {
             const char* name;
             std::shared_ptr<Limelight::Sprite> sprite;
             platform::CGPoint position;
             platform::CGSize drawn;
             std::int32_t z;
-            bool visible;
+            std::optional<bool> visible; // the top lamp's follows its blink
             Color color;
             float rotation;
         };
@@ -64,7 +103,7 @@ TEST_F(MarkQTest, EntersWithItsPiecesTheBeamHiddenAndTheLampThreadRunning) {
             {"beamGlow", layer.BeamGlow(), {192, 292}, {30, 30}, 6, false, red, 0},
             {"lowerLamp", layer.LowerLamp(), {133, 230}, {4, 3}, 6, true, green, 0},
             {"middleLamp", layer.MiddleLamp(), {133, 237}, {4, 3}, 7, true, green, 0},
-            {"blinkLamp", layer.BlinkLamp(), {133, 244}, {4, 3}, 8, false, green, 0},
+            {"blinkLamp", layer.BlinkLamp(), {133, 244}, {4, 3}, 8, std::nullopt, green, 0},
         };
         for (const Expected& e : pieces) {
             SCOPED_TRACE(e.name);
@@ -74,7 +113,9 @@ TEST_F(MarkQTest, EntersWithItsPiecesTheBeamHiddenAndTheLampThreadRunning) {
                 (platform::CGSize{s.ContentSize().width * s.ScaleX(), s.ContentSize().height * s.ScaleY()}),
                 e.drawn);
             EXPECT_EQ(s.ZOrder(), e.z);
-            EXPECT_EQ(s.Visible(), e.visible) << "the blink thread darkens the top lamp first";
+            if (e.visible) {
+                EXPECT_EQ(s.Visible(), *e.visible);
+            }
             EXPECT_TRUE(SameColor(s.Color(), e.color));
             EXPECT_EQ(s.Rotation(), e.rotation);
         }
@@ -86,6 +127,17 @@ TEST_F(MarkQTest, EntersWithItsPiecesTheBeamHiddenAndTheLampThreadRunning) {
         EXPECT_TRUE(layer.BlinkThread()->IsAlive());
         app.Advance(Frame);
         WriteScreen("markq-rest.png");
+        // At rest: the two lower lamps green in the switch's window, the handle's brass below them, no red
+        // in the lens.
+        for (const int y : {230, 237}) {
+            const Rgb lamp = ScreenAt(133, 480 - y);
+            EXPECT_GT(lamp.g, lamp.r + 100) << "lamp at " << y;
+            EXPECT_GT(lamp.g, lamp.b + 100) << "lamp at " << y;
+        }
+        const Rgb brass = ScreenAt(133, 480 - 220);
+        EXPECT_GT(brass.r, brass.b + 40);
+        const Rgb lens = ScreenAt(192, 480 - 292);
+        EXPECT_LT(lens.r, lens.g + 100);
     });
 }
 
@@ -248,7 +300,6 @@ std::vector<std::pair<double, bool>> RecordBlinks(const Limelight::Sprite& lamp,
 TEST_F(MarkQTest, TopLampIsDarkUpToTwoSecondsThenLitUpToOneOverAndOver) {
     RunMarkQ([&](kelvane::MarkQLayer& layer) {
         const auto changes = RecordBlinks(*layer.BlinkLamp(), 30);
-        ASSERT_FALSE(changes.front().second) << "dark from the thread's first step";
         ASSERT_GT(changes.size(), 20u);
         double longestDark = 0;
         for (std::size_t i = 1; i < changes.size(); ++i) {

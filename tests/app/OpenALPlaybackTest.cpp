@@ -8,6 +8,7 @@
 #include "platform/audiotoolbox/AudioOutput.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "tests/support/CafBuilder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -113,19 +114,12 @@ double Frequency(const std::vector<double>& samples, std::size_t begin, std::siz
     return crossings > 1 ? (crossings - 1) * Rate / (last - first) : 0;
 }
 
-// Files named after the process, in the temporary folder; removed when the process ends.
+// OpenAL Soft's configuration and the recording it writes, in one folder for the whole process (OpenAL
+// Soft may read its configuration only once); the folder goes when the process ends.
 struct ProcessFiles {
-    std::filesystem::path config = Named("alsoft", ".conf");
-    std::filesystem::path recording = Named("recording", ".wav");
-    ~ProcessFiles() {
-        std::error_code ignored;
-        std::filesystem::remove(config, ignored);
-        std::filesystem::remove(recording, ignored);
-    }
-    static std::filesystem::path Named(const std::string& what, const std::string& extension) {
-        return std::filesystem::temp_directory_path() /
-               ("gadget-" + what + "-" + std::to_string(getpid()) + extension);
-    }
+    testsupport::TempFolder folder;
+    std::filesystem::path config = folder.File("alsoft.conf");
+    std::filesystem::path recording = folder.File("recording.wav");
 };
 
 const ProcessFiles& Files() {
@@ -142,7 +136,7 @@ protected:
         setenv("ALSOFT_CONF", Files().config.c_str(), 1);
         unsetenv("ALSOFT_DRIVERS");
         platform::PrepareAudioOutput();
-        soundPath = scratch / "tone.caf";
+        soundPath = scratch.File("tone.caf");
         CafBuilder().Desc(Rate, 1, 16).Data(CafBuilder::Sine16(ToneHz, Rate, ToneFrames)).WriteTo(soundPath);
     }
 
@@ -171,7 +165,7 @@ protected:
         std::filesystem::remove(recordingPath, ignored);
     }
 
-    testsupport::ScratchFolder scratch;
+    testsupport::TempFolder scratch;
     std::filesystem::path recordingPath = Files().recording;
     std::filesystem::path soundPath;
 };

@@ -7,6 +7,7 @@
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 #include "tests/support/CafBuilder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
     void SetUp() override { platform::PrepareAudioOutput(); }
 
     std::string Write(const std::vector<std::uint8_t>& bytes) {
-        const auto path = scratch / ("sound" + std::to_string(++files) + ".caf");
+        const auto path = scratch.File("sound" + std::to_string(++files) + ".caf");
         CafBuilder::WriteFile(path, bytes);
         return path.string();
     }
@@ -50,7 +51,7 @@ protected:
         return value;
     }
 
-    testsupport::ScratchFolder scratch;
+    testsupport::TempFolder scratch;
     std::vector<std::string> console;
     platform::Console::Capture capture{[this](const std::string& line) { console.push_back(line); }};
     int files = 0;
@@ -74,7 +75,7 @@ class MalformedFileTest : public OpenALSoundTest, public ::testing::WithParamInt
 
 TEST_P(MalformedFileTest, RaisesItsErrorAndLeavesNothingOpen) {
     const std::string path =
-        GetParam().bytes.empty() ? (scratch / "missing.caf").string() : Write(GetParam().bytes);
+        GetParam().bytes.empty() ? scratch.File("missing.caf").string() : Write(GetParam().bytes);
     std::unique_ptr<OpenALSound> sound;
     try {
         sound = std::make_unique<OpenALSound>(path);

@@ -112,7 +112,10 @@ int ToyTest::GreenPixelsAround(platform::CGPoint screen, int radius, int margin)
 }
 
 void ToyTest::WriteScreen(const std::string& name) {
-    app.WriteScreenPng((std::filesystem::temp_directory_path() / name).string());
+    const char* folder = std::getenv("GADGET_TEST_SCREENS");
+    if (folder != nullptr && *folder != '\0') {
+        app.WriteScreenPng((std::filesystem::path(folder) / name).string());
+    }
 }
 
 int MaxDifference(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {

@@ -8,11 +8,14 @@
 #include "engine/support/EAGLView.h"
 #include "platform/quartz/CAEAGLLayer.h"
 #include "platform/system/Console.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <AL/al.h>
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace apptest {
 namespace {
@@ -29,6 +32,20 @@ TEST_F(ToyTest, LoadingImageShowsUntilTheStartUpThreadsNextTestAfterTheGadgetEnt
         EXPECT_FALSE(Revealed());
         EXPECT_FALSE(kelvane::AppDelegate::ready.load());
         WriteScreen("toy-loading.png");
+        // The whole screen is the loading picture (opaque, so its bytes are its colours).
+        const auto picture = platform::UIImage::ImageNamed("loading.png");
+        ASSERT_TRUE(picture);
+        const platform::CGImageRef& image = picture->CGImage();
+        ASSERT_EQ(image->Width() * image->Height(), 320u * 480u);
+        ASSERT_EQ(image->AlphaInfo(), platform::kCGImageAlphaNoneSkipLast);
+        int worst = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const std::uint8_t* p = image->Data().data() + std::size_t(y) * image->BytesPerRow() + x * 4;
+                worst = std::max(worst, MaxDifference({ScreenAt(x, y)}, {Rgb{p[0], p[1], p[2]}}));
+            }
+        }
+        EXPECT_LE(worst, 8);
         const Rgb loading = ScreenAt(160, 240);
 
         app.Advance(Frame); // the first frame: the Mark7 scene enters

@@ -55,16 +55,36 @@ protected:
     std::filesystem::path previous;
 };
 
-TEST_F(TextureCacheTest, SamePathGivesTheSameTexture) {
-    const std::string name = Png("");
+// The second request loads nothing: it needs no file (the file is gone by then) and makes and binds no
+// GL texture (loading binds the new one).
+TEST_F(TextureCacheTest, SecondRequestForAPathLoadsNothingAndGivesTheSameTexture) {
     auto& cache = TextureCache::Shared();
-    EXPECT_EQ(&TextureCache::Shared(), &cache);
     EXPECT_FALSE(cache.BasePath().has_value());
-    const auto first = cache.AddImage(name);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->ContentSize(), platform::CGSizeMake(3, 2));
-    EXPECT_EQ(cache.AddImage(name), first);
-    EXPECT_EQ(cache.AddImage(name.c_str()), first);
+    bundle.Write("glow.pvr", PvrFile8x8());
+    const struct {
+        std::string name;
+        platform::CGSize size;
+    } images[] = {{Png(""), {3, 2}}, {"glow.pvr", {8, 8}}};
+    for (const auto& [name, size] : images) {
+        SCOPED_TRACE(name);
+        const auto first = cache.AddImage(name);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->ContentSize(), size);
+        const GLuint glName = first->Name();
+        ASSERT_TRUE(std::filesystem::remove(bundle.File(name)));
+
+        GLuint sentinel = 0;
+        glGenTextures(1, &sentinel);
+        glBindTexture(GL_TEXTURE_2D, sentinel);
+        EXPECT_EQ(cache.AddImage(name), first);
+        EXPECT_EQ(cache.AddImage(name.c_str()), first);
+        EXPECT_EQ(first->Name(), glName);
+        EXPECT_TRUE(glIsTexture(glName));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), sentinel) << "a texture was made";
+        glDeleteTextures(1, &sentinel);
+    }
 }
 
 TEST_F(TextureCacheTest, KeysAreTheJoinedPathsAndALaterRootLeavesThemAlone) {

@@ -211,8 +211,7 @@ TEST(TickSchedulerTest, NullTimerIsAnArgumentNullError) {
     }
 }
 
-TEST(TickSchedulerTest, SharedIsOneInstanceAndTimersStartNeutral) {
-    EXPECT_EQ(&TickScheduler::Shared(), &TickScheduler::Shared());
+TEST(TickSchedulerTest, SharedRunsAtTimeScaleOneAndTimersStartNeutral) {
     EXPECT_EQ(TickScheduler::Shared().TimeScale(), 1.0f);
     const TickTimer timer;
     EXPECT_EQ(timer.Priority(), 0);

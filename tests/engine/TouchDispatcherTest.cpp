@@ -266,11 +266,16 @@ public:
     int registrations = 0;
 };
 
+// A plain layer's touch operations raise, so a dispatch shows whether it is registered.
 TEST_F(TouchDispatcherFixture, PlainLayerRegistersNothingAndDisablingRemovesAnyway) {
     auto layer = std::make_shared<Limelight::Layer>();
     layer->SetIsTouchEnabled(true);
-    EXPECT_NO_THROW(dispatcher.TouchesBegan(Set({0}), &event)); // its operations would raise
-    EXPECT_NO_THROW(layer->SetIsTouchEnabled(false));
+    EXPECT_NO_THROW(dispatcher.TouchesBegan(Set({0}), &event));
+
+    dispatcher.AddTargetedHandler(layer, 0, true);
+    EXPECT_THROW(dispatcher.TouchesBegan(Set({1}), &event), platform::NotImplementedException);
+    layer->SetIsTouchEnabled(false);
+    EXPECT_NO_THROW(dispatcher.TouchesBegan(Set({1}), &event));
 }
 
 TEST_F(TouchDispatcherFixture, RegisteredLayerWithoutOverridesRaisesNotImplemented) {

@@ -1,6 +1,8 @@
-// Builds CAF sound files byte by byte for tests, well-formed or broken on purpose, and a scratch folder to
-// write them into that is removed again when the test ends.
+// Builds CAF sound files byte by byte for tests, well-formed or broken on purpose; tests write them into
+// a TempFolder.
 #pragma once
+
+#include "tests/support/TempFolder.h"
 
 #include <bit>
 #include <cmath>
@@ -97,29 +99,6 @@ private:
     }
 
     std::vector<std::uint8_t> bytes;
-};
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gadget-test-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path; }
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
-
-private:
-    std::filesystem::path path;
 };
 
 } // namespace testsupport

@@ -3,40 +3,9 @@
 
 #include <png.h>
 
-#include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace testsupport {
-
-TempFolder::TempFolder() {
-    std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = base / ("gadget-test-" + std::to_string(random()));
-        if (std::filesystem::create_directory(candidate)) {
-            path = candidate;
-            return;
-        }
-    }
-    throw std::runtime_error("TempFolder: no fresh folder could be made");
-}
-
-TempFolder::~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-}
-
-std::string TempFolder::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const auto file = path / name;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("TempFolder: cannot write " + file.string());
-    }
-    return file.string();
-}
 
 std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height,
                                     const std::vector<std::array<std::uint8_t, 4>>& pixels, bool alpha) {

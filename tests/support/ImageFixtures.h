@@ -1,8 +1,9 @@
-// Fixture builders for image and texture tests: a temporary folder, PNG files written with libpng, and
-// small Core Graphics images of each layout.
+// Fixture builders for image and texture tests: PNG files written with libpng (usually into a
+// TempFolder) and small Core Graphics images of each layout.
 #pragma once
 
 #include "platform/coregraphics/CGImage.h"
+#include "tests/support/TempFolder.h"
 
 #include <array>
 #include <cstdint>
@@ -11,22 +12,6 @@
 #include <vector>
 
 namespace testsupport {
-
-// A fresh folder under the system's temporary folder, removed with everything in it at destruction.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path; }
-    // Writes `bytes` to `name` inside the folder (creating sub-folders) and returns the full path.
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
-private:
-    std::filesystem::path path;
-};
 
 // A PNG file's bytes: `width` x `height` pixels, rows top first, four bytes each (straight alpha). With
 // `alpha` false the alpha bytes are dropped and the file is RGB.

@@ -195,30 +195,99 @@ private:
     }
 };
 
+// A superview that logs the touches that reach it up the responder chain.
+class RecordingSuperview : public platform::UIView {
+public:
+    RecordingSuperview()
+        : UIView(CGRect(0, 0, 320, 480)) {}
+    void TouchesBegan(const platform::NSSet<platform::UITouch>&, platform::UIEvent*) override {
+        log.push_back("began");
+    }
+    void TouchesEnded(const platform::NSSet<platform::UITouch>&, platform::UIEvent*) override {
+        log.push_back("ended");
+    }
+    std::vector<std::string> log;
+};
+
 TEST_F(EAGLViewTest, TouchesGoToTheSinkUnchangedOrAreDropped) {
-    EAGLView view(CGRect(0, 0, 320, 480));
+    auto superview = std::make_shared<RecordingSuperview>();
+    auto view = std::make_shared<EAGLView>(CGRect(0, 0, 320, 480));
+    superview->AddSubview(view);
     platform::NSSet<platform::UITouch> touches{
         std::make_shared<platform::UITouch>(nullptr, platform::CGPoint{}, 0.0)};
     platform::UIEvent event(platform::UIEventType::Touches, platform::UIEventSubtype::None, 0);
-    view.TouchesBegan(touches, &event); // no sink: dropped, not passed up the responder chain
+    // No sink: dropped, not passed up the responder chain.
+    view->TouchesBegan(touches, &event);
+    view->TouchesEnded(touches, &event);
+    EXPECT_TRUE(superview->log.empty());
 
     RecordingSink sink;
-    view.SetTouchSink(&sink);
-    view.TouchesBegan(touches, &event);
-    view.TouchesMoved(touches, &event);
-    view.TouchesEnded(touches, &event);
-    view.TouchesCancelled(touches, &event);
+    view->SetTouchSink(&sink);
+    view->TouchesBegan(touches, &event);
+    view->TouchesMoved(touches, &event);
+    view->TouchesEnded(touches, &event);
+    view->TouchesCancelled(touches, &event);
     EXPECT_EQ(sink.log, (std::vector<std::string>{"began", "moved", "ended", "cancelled"}));
     EXPECT_EQ(sink.lastSet, &touches);
     EXPECT_EQ(sink.lastEvent, &event);
-    view.SetTouchSink(nullptr);
+    EXPECT_TRUE(superview->log.empty());
+    view->SetTouchSink(nullptr);
 }
 
-TEST_F(EAGLViewTest, BackingConversionsAreTheIdentityAtOnePixelPerPoint) {
-    EAGLView view(CGRect(0, 0, 320, 480));
-    EXPECT_EQ(view.ConvertPointToBacking({10, 20}), (platform::CGPoint{10, 20}));
-    EXPECT_EQ(view.ConvertRectToBacking(CGRect(1, 2, 30, 40)), CGRect(1, 2, 30, 40));
+struct BackingCase {
+    const char* name;
+    CGRect bounds;  // the view's bounds once its buffers exist
+    CGRect backing; // the layer's bounds when the buffers are made
+    platform::CGPoint point, pointInBacking;
+    CGRect rect, rectInBacking;
+};
+
+void PrintTo(const BackingCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class EAGLViewBackingTest : public EAGLViewTest, public ::testing::WithParamInterface<BackingCase> {};
+
+TEST_P(EAGLViewBackingTest, ConversionsScaleByBackingOverBoundsFromTheBoundsOrigin) {
+    const BackingCase& c = GetParam();
+    EAGLView view(c.backing);
+    if (!(c.bounds == c.backing)) {
+        // Buffers of the backing's size under bounds of another: re-made from the layer, then the bounds
+        // changed without a new height (which alone would re-make them while the flag is off).
+        view.SetBounds(c.bounds);
+        view.Layer()->SetBounds(c.backing);
+        view.DestroyFramebuffer();
+        view.CreateFramebuffer();
+    }
+    ASSERT_EQ(view.Bounds(), c.bounds);
+    ASSERT_EQ((platform::CGSize{view.BackingWidth(), view.BackingHeight()}), c.backing.size);
+    EXPECT_EQ(view.ConvertPointToBacking(c.point), c.pointInBacking);
+    EXPECT_EQ(view.ConvertRectToBacking(c.rect), c.rectInBacking);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EAGLViewBackingTest,
+                         ::testing::Values(BackingCase{"OnePixelPerPointIsTheIdentity",
+                                                       CGRect(0, 0, 320, 480),
+                                                       CGRect(0, 0, 320, 480),
+                                                       {10, 20},
+                                                       {10, 20},
+                                                       CGRect(1, 2, 30, 40),
+                                                       CGRect(1, 2, 30, 40)},
+                                           BackingCase{"TwoPixelsPerPointDoubleFromTheOrigin",
+                                                       CGRect(10, 20, 320, 480),
+                                                       CGRect(0, 0, 640, 960),
+                                                       {15, 30},
+                                                       {10, 20},
+                                                       CGRect(12, 24, 30, 40),
+                                                       CGRect(4, 8, 60, 80)},
+                                           BackingCase{"EachAxisHasItsOwnScale",
+                                                       CGRect(0, 0, 160, 480),
+                                                       CGRect(0, 0, 320, 240),
+                                                       {40, 100},
+                                                       {80, 50},
+                                                       CGRect(8, 10, 16, 20),
+                                                       CGRect(16, 5, 32, 10)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EAGLViewTest, ConstructionNeedsACurrentContextAndStorage) {
     EAGLContext::SetCurrentContext(nullptr);

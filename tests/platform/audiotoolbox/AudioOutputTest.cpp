@@ -2,7 +2,7 @@
 // the default OpenAL device must then open.
 #include "platform/audiotoolbox/AudioOutput.h"
 
-#include "tests/support/CafBuilder.h"
+#include "tests/support/TempFolder.h"
 
 #include <AL/alc.h>
 #include <gtest/gtest.h>
@@ -31,10 +31,10 @@ void PrintTo(const ProbeCase& c, std::ostream* os) {
 class AudioOutputProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(AudioOutputProbeTest, ChoosesTheBackend) {
-    testsupport::ScratchFolder scratch;
-    const auto root = scratch / "root";
-    const auto home = scratch / "home";
-    const auto program = scratch / "program";
+    testsupport::TempFolder scratch;
+    const auto root = scratch.File("root");
+    const auto home = scratch.File("home");
+    const auto program = scratch.File("program");
     for (const auto& folder : {root, home, program}) {
         std::filesystem::create_directories(folder);
     }
@@ -46,7 +46,7 @@ TEST_P(AudioOutputProbeTest, ChoosesTheBackend) {
     };
     for (const std::string& name : GetParam().files) {
         const std::filesystem::path path = name.starts_with("~") ? std::filesystem::path(expand(name))
-                                           : name.starts_with("program/") ? scratch / name
+                                           : name.starts_with("program/") ? scratch.File(name)
                                                                           : root / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << (name.find("alsoft") != std::string::npos ? GetParam().configText : "");

@@ -9,12 +9,12 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIViewController.h"
 #include "tests/support/HeadlessApp.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -74,10 +74,9 @@ const char* const mainWindow = R"({
 TEST(HeadlessHostTest, UIApplicationMainRunsAnApplicationThroughItsScript) {
     ClassRegistry::Register<SampleDelegate>("SampleDelegate");
     ClassRegistry::Register<RevealController>("RevealController");
-    auto folder = std::filesystem::temp_directory_path() / ("host-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / UIApplication::MainInterfaceFile) << mainWindow;
-    NSBundle::SetMainBundlePath(folder.string());
+    const testsupport::TempFolder folder;
+    folder.Write(UIApplication::MainInterfaceFile, mainWindow);
+    NSBundle::SetMainBundlePath(folder.Path().string());
 
     testsupport::HeadlessApp app;
     int composed = 0;
@@ -103,7 +102,7 @@ TEST(HeadlessHostTest, UIApplicationMainRunsAnApplicationThroughItsScript) {
                     EXPECT_EQ(controller->shakes, 1);
                     EXPECT_GT(composed, 0);
                 });
-    std::filesystem::remove_all(folder);
+    NSBundle::SetMainBundlePath({});
     EXPECT_EQ(UIApplication::SharedApplication()->Delegate(), nullptr);
 }
 

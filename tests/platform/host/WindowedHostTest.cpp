@@ -8,6 +8,7 @@
 #include "platform/host/DesktopOpener.h"
 #include "platform/host/ProcessEntry.h"
 #include "platform/uikit/UIApplication.h"
+#include "tests/support/TempFolder.h"
 
 #include <AL/alc.h>
 #include <SDL.h>
@@ -297,13 +298,12 @@ TEST(ProcessEntryTest, WithoutADisplayItSaysSoAndDoesNotCallMain) {
 }
 
 TEST(DesktopOpenerTest, TheURLReachesTheOpenerAsOneUnreadArgument) {
-    const auto folder = std::filesystem::temp_directory_path() / ("opener-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const auto script = folder / "opener";
-    const auto record = folder / "args";
+    const testsupport::TempFolder folder;
+    const auto script = folder.File("opener");
+    const auto record = folder.File("args");
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string() << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    const std::string url = "https://example.org/a b;$(touch " + (folder / "pwned").string() + ")&c=`id`";
+    const std::string url = "https://example.org/a b;$(touch " + folder.File("pwned").string() + ")&c=`id`";
     auto child = host::SpawnOpener(url, script.string());
     ASSERT_TRUE(child);
     int status = 0;
@@ -314,10 +314,9 @@ TEST(DesktopOpenerTest, TheURLReachesTheOpenerAsOneUnreadArgument) {
     std::getline(in, argument);
     EXPECT_EQ(count, "1");
     EXPECT_EQ(argument, url);
-    EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("pwned")));
     EXPECT_FALSE(host::SpawnOpener("--help", script.string()));
     EXPECT_FALSE(host::SpawnOpener("", script.string()));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

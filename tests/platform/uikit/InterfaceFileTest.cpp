@@ -8,15 +8,16 @@
 #include "platform/host/Host.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -27,7 +28,6 @@ class CustomController : public UIViewController {
 public:
     using UIViewController::UIViewController;
 };
-class Image {};
 
 const char* const completeFile = R"({
   "objects": [
@@ -52,7 +52,8 @@ protected:
         InterfaceFile::SetImageLoader([this](const std::string& name) -> std::shared_ptr<UIImage> {
             looked.push_back(name);
             return name == "missing.png" ? nullptr
-                                         : std::reinterpret_pointer_cast<UIImage>(std::make_shared<Image>());
+                                         : UIImage::ImageWithCGImage(testsupport::SolidImage(
+                                               1, 1, kCGImageAlphaPremultipliedLast, {1, 2, 3, 255}));
         });
     }
     void TearDown() override {
@@ -103,12 +104,12 @@ TEST_F(InterfaceFileTest, WrongTypedOutletRaisesInvalidCastAndAnUnconnectedOneRe
 }
 
 TEST_F(InterfaceFileTest, ControllerLoadsItsViewFromAnotherFileByName) {
-    auto folder = std::filesystem::temp_directory_path() / ("ifile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "Page.json")
-        << R"({"objects": [{"type": "view", "id": "v", "frame": [0, 0, 320, 480]}], "owner": {"outlets": {"view": "v"}}})";
-    std::ofstream(folder / "Empty.json") << R"({"objects": []})";
-    NSBundle::SetMainBundlePath(folder.string());
+    testsupport::TempFolder folder;
+    folder.Write(
+        "Page.json",
+        R"({"objects": [{"type": "view", "id": "v", "frame": [0, 0, 320, 480]}], "owner": {"outlets": {"view": "v"}}})");
+    folder.Write("Empty.json", R"({"objects": []})");
+    NSBundle::SetMainBundlePath(folder.Path().string());
 
     auto page = std::make_shared<UIViewController>("Page");
     EXPECT_EQ(page->View()->Frame(), CGRect(0, 0, 320, 480));
@@ -116,7 +117,7 @@ TEST_F(InterfaceFileTest, ControllerLoadsItsViewFromAnotherFileByName) {
     EXPECT_THROW(empty->View(), InterfaceFileException);
     auto absent = std::make_shared<UIViewController>("Absent");
     EXPECT_THROW(absent->View(), FileNotFoundException);
-    std::filesystem::remove_all(folder);
+    NSBundle::SetMainBundlePath({});
 }
 
 struct Malformed {
