@@ -1,7 +1,7 @@
 // The root action's defaults and its text form.
 #include "engine/Action.h"
 
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 #include "platform/system/Errors.h"
 
 #include <cxxabi.h>

@@ -2,8 +2,8 @@
 // to 255), truncated toward zero.
 #pragma once
 
-#include "engine/base/Node.h"
-#include "engine/base/TextureNode.h"
+#include "engine/Node.h"
+#include "engine/TextureNode.h"
 #include "platform/system/Errors.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "engine/ActionManager.h"
 
 #include "engine/Action.h"
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 #include "engine/support/ScopedFlag.h"
 #include "platform/system/Errors.h"
 

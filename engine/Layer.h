@@ -4,7 +4,7 @@
 // Support::ITouchHandler.
 #pragma once
 
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 #include "engine/support/ITouchHandler.h"
 
 #include <memory>

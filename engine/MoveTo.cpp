@@ -1,7 +1,7 @@
 // The straight-line move.
 #include "engine/MoveTo.h"
 
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 
 namespace Limelight {
 

@@ -4,11 +4,11 @@
 // in a running scene.
 #pragma once
 
+#include "engine/Node.h"
 #include "engine/ParticlePositionMode.h"
 #include "engine/TickScheduler.h"
 #include "engine/base/BlendFunc.h"
 #include "engine/base/ColorF.h"
-#include "engine/base/Node.h"
 #include "platform/coregraphics/CGGeometry.h"
 #include "platform/system/Random.h"
 

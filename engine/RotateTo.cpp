@@ -2,7 +2,7 @@
 // a full 360 and a difference of exactly 180 keeps its sign.
 #include "engine/RotateTo.h"
 
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 
 namespace Limelight {
 

@@ -1,7 +1,7 @@
 // The two scales, horizontal first.
 #include "engine/ScaleTo.h"
 
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 
 namespace Limelight {
 

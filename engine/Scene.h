@@ -3,7 +3,7 @@
 // of the scene turns about the centre.
 #pragma once
 
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // are sprites.
 #pragma once
 
-#include "engine/base/TextureNode.h"
+#include "engine/TextureNode.h"
 
 #include <string>
 

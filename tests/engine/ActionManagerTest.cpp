@@ -7,9 +7,9 @@
 #include "engine/FadeIn.h"
 #include "engine/FadeOut.h"
 #include "engine/MoveTo.h"
+#include "engine/Node.h"
 #include "engine/ScaleTo.h"
 #include "engine/TickScheduler.h"
-#include "engine/base/Node.h"
 #include "platform/system/Errors.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "engine/MoveTo.h"
 #include "engine/RotateTo.h"
 #include "engine/ScaleTo.h"
+#include "engine/TextureNode.h"
 #include "engine/TickScheduler.h"
-#include "engine/base/TextureNode.h"
 
 #include <gtest/gtest.h>
 

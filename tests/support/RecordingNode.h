@@ -2,7 +2,7 @@
 // model-view matrix current at that moment), its entry and its exit, and can run a hook from any of them.
 #pragma once
 
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 #include "engine/support/GLES.h"
 
 #include <array>

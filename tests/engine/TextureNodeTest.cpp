@@ -1,6 +1,6 @@
 // The textured node: its defaults, the size it takes from a texture, opacity within the colour, and the
 // blend pair it draws with and the GL state it leaves behind, read back from a real context.
-#include "engine/base/TextureNode.h"
+#include "engine/TextureNode.h"
 
 #include "engine/Texture2D.h"
 #include "platform/system/Errors.h"

@@ -1,7 +1,7 @@
 // Adding children in z order, the visit and transform, entry and exit, and handing actions on to the action
 // manager. Every walk over the live children list holds a ChildWalk, so an addition from a callee raises
 // instead of invalidating the walk.
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 
 #include "engine/ActionManager.h"
 #include "engine/support/GLES.h"

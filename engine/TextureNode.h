@@ -3,9 +3,9 @@
 // build on it; the fade actions change its opacity.
 #pragma once
 
+#include "engine/Node.h"
 #include "engine/base/BlendFunc.h"
 #include "engine/base/Color.h"
-#include "engine/base/Node.h"
 
 #include <cstdint>
 #include <memory>

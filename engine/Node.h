@@ -1,6 +1,9 @@
 // The base class of everything the engine draws: a 2D transform, children kept sorted by z order, a
 // running flag that follows the scene's entry and exit, and a Draw that subclasses override. Visit
 // draws a subtree in immediate-mode GL: push, transform, children below zero, Draw, the rest, pop.
+// It is in Limelight::Base with the value records but lives in engine/, because it builds on the
+// camera, the action manager and (through TextureNode) textures, while engine/base needs nothing of
+// the engine but its GL header.
 #pragma once
 
 #include "engine/Camera.h"

@@ -1,6 +1,6 @@
 // The scene-graph node: z-ordered visits, the transform as GL sees it at draw time, entry and exit
 // order, AddChild's errors, and the guard that turns an addition during a walk into an error.
-#include "engine/base/Node.h"
+#include "engine/Node.h"
 
 #include "platform/system/Errors.h"
 #include "tests/support/DirectorGLTest.h"

@@ -1,6 +1,6 @@
 // The textured node's texture setter and its draw, which enables only what its own quad needs and puts
 // the colour, texturing, arrays and blend pair back afterwards.
-#include "engine/base/TextureNode.h"
+#include "engine/TextureNode.h"
 
 #include "engine/Texture2D.h"
 #include "engine/support/GLES.h"
