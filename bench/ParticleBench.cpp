@@ -42,10 +42,11 @@ void ReportParticles(benchmark::State& state, const Limelight::GlowParticleSyste
     state.counters["on_screen"] = bench::ParticlesOnScreen(glow);
 }
 
-void GlowUpdate350(benchmark::State& state) {
+// Times one update a frame of a glow that prepare has filled.
+void TimeUpdates(benchmark::State& state, void (*prepare)(Limelight::GlowParticleSystem&)) {
     bench::BenchGL gl;
     Limelight::GlowParticleSystem glow;
-    FillForever(glow);
+    prepare(glow);
     const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
         glow.Update(Frame);
@@ -53,19 +54,15 @@ void GlowUpdate350(benchmark::State& state) {
     ReportAllocations(state, before);
     state.counters["particles"] = glow.ParticleCount();
 }
+
+void GlowUpdate350(benchmark::State& state) {
+    TimeUpdates(state, FillForever);
+}
 BENCHMARK(GlowUpdate350);
 
 // The preset as it runs in the toy: particles die and are replaced every frame.
 void GlowUpdateSteadyState(benchmark::State& state) {
-    bench::BenchGL gl;
-    Limelight::GlowParticleSystem glow;
-    RunUntilSteady(glow);
-    const std::size_t before = bench::AllocationCount();
-    for (auto _ : state) {
-        glow.Update(Frame);
-    }
-    ReportAllocations(state, before);
-    state.counters["particles"] = glow.ParticleCount();
+    TimeUpdates(state, RunUntilSteady);
 }
 BENCHMARK(GlowUpdateSteadyState);
 
