@@ -159,6 +159,8 @@ void WindowedHost::Handle(const SDL_Event& event, UIApplication& application) {
             fingerDown = false;
             Touch(0, UITouchPhase::Cancelled, lastPoint);
         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            // The window system lost what was shown: all of it goes again.
+            shown.clear();
             Present();
         }
         break;
@@ -211,7 +213,10 @@ void WindowedHost::Present() {
     const char* failedCall = CopyScreenToWindow();
     if (failedCall == nullptr) {
         presentFailing = false;
-    } else if (!presentFailing) {
+        return;
+    }
+    shown.clear();
+    if (!presentFailing) {
         // One line per run of failures: every frame would otherwise repeat it.
         presentFailing = true;
         Console::WriteLine(SdlError(failedCall));
@@ -223,23 +228,50 @@ const char* WindowedHost::CopyScreenToWindow() {
     if (target == nullptr) {
         return "SDL_GetWindowSurface";
     }
-    const std::unique_ptr<SDL_Surface, SurfaceRelease> source(SDL_CreateRGBSurfaceWithFormatFrom(
-        Screen().Data(), ScreenWidth, ScreenHeight, 32, ScreenSurface::Stride(), SDL_PIXELFORMAT_ARGB8888));
+    const std::uint32_t* pixels = Screen().Data();
+    constexpr std::size_t RowBytes = ScreenSurface::Stride();
+    const auto row = [](const std::uint32_t* words, int y) {
+        return words + std::ptrdiff_t(y) * ScreenWidth;
+    };
+    // The band of rows [top, bottom) that differs from what the window shows; all rows when it shows
+    // nothing known. The toy's frames mostly repeat the picture or change a part of it.
+    int top = 0;
+    int bottom = ScreenHeight;
+    if (target == shownSurface && !shown.empty()) {
+        while (top < bottom && std::memcmp(row(pixels, top), row(shown.data(), top), RowBytes) == 0) {
+            ++top;
+        }
+        if (top == bottom) {
+            return nullptr;
+        }
+        while (std::memcmp(row(pixels, bottom - 1), row(shown.data(), bottom - 1), RowBytes) == 0) {
+            --bottom;
+        }
+    }
+    const int rows = bottom - top;
+    const std::unique_ptr<SDL_Surface, SurfaceRelease> source(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(row(pixels, top)), ScreenWidth, rows,
+                                           32, ScreenSurface::Stride(), SDL_PIXELFORMAT_ARGB8888));
     if (source == nullptr) {
         return "SDL_CreateRGBSurfaceWithFormatFrom";
     }
     SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
-    SDL_Rect whole{0, 0, ScreenWidth * scale, ScreenHeight * scale};
+    const SDL_Rect band{0, top * scale, ScreenWidth * scale, rows * scale};
+    // The blits clip the rectangle they are given; the update needs it as it was.
+    SDL_Rect blitted = band;
     if (scale == 1) {
-        if (SDL_BlitSurface(source.get(), nullptr, target, &whole) != 0) {
+        if (SDL_BlitSurface(source.get(), nullptr, target, &blitted) != 0) {
             return "SDL_BlitSurface";
         }
-    } else if (SDL_BlitScaled(source.get(), nullptr, target, &whole) != 0) {
+    } else if (SDL_BlitScaled(source.get(), nullptr, target, &blitted) != 0) {
         return "SDL_BlitScaled";
     }
-    if (SDL_UpdateWindowSurface(window.get()) != 0) {
-        return "SDL_UpdateWindowSurface";
+    if (SDL_UpdateWindowSurfaceRects(window.get(), &band, 1) != 0) {
+        return "SDL_UpdateWindowSurfaceRects";
     }
+    shown.resize(static_cast<std::size_t>(ScreenWidth) * ScreenHeight);
+    std::copy(row(pixels, top), row(pixels, bottom), shown.begin() + std::ptrdiff_t(top) * ScreenWidth);
+    shownSurface = target;
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Surface;
 struct SDL_Window;
@@ -54,7 +55,8 @@ protected:
 private:
     void Handle(const SDL_Event& event, UIApplication& application);
     CGPoint ToScreen(int x, int y) const;
-    // Blits the screen into the window surface and shows it; the SDL call that failed, or null.
+    // Blits the rows of the screen that differ from what the window shows into the window surface and
+    // shows them; the SDL call that failed, or null. A screen that looks as it did costs nothing.
     const char* CopyScreenToWindow();
 
     struct WindowRelease {
@@ -71,6 +73,10 @@ private:
     bool closed = false;
     // A present has failed and none has succeeded since; the failure was reported on the console.
     bool presentFailing = false;
+    // The screen as the window surface shows it, and that surface: empty (and null) until it must be
+    // shown whole again, after an exposure or a failed present.
+    std::vector<std::uint32_t> shown;
+    const SDL_Surface* shownSurface = nullptr;
 };
 
 } // namespace platform::host

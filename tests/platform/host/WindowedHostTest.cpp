@@ -208,6 +208,39 @@ TEST_F(WindowedHostTest, OpensAWholeScaleWindowShowingTheScreen) {
     EXPECT_EQ(host->WindowPixel(70 * s, 90 * s), 0xFF0000u);
 }
 
+// What the window shows is sent again only where the screen changed, and whole after an exposure: marks
+// painted straight into the window surface outside the change stay until then.
+TEST_F(WindowedHostTest, SendsTheChangedRowsOnlyAndEverythingAfterAnExposure) {
+    NEEDS_A_DISPLAY();
+    Open();
+    const int s = host->Scale();
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(host->WindowId()));
+    ASSERT_NE(surface, nullptr);
+    const Uint32 blue = SDL_MapRGB(surface->format, 0, 0, 255);
+    // Above the recorder in its columns, and beside it in its rows.
+    SDL_Rect above{70 * s, 10 * s, s, s};
+    SDL_Rect beside{200 * s, 90 * s, s, s};
+    ASSERT_EQ(SDL_FillRect(surface, &above, blue), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_FillRect(surface, &beside, blue), 0) << SDL_GetError();
+
+    recorder->SetHidden(true);
+    Pass();
+    EXPECT_EQ(host->WindowPixel(70 * s, 40 * s), 0xFF0000u);
+    EXPECT_EQ(host->WindowPixel(70 * s, 140 * s - 1), 0xFF0000u);
+    EXPECT_EQ(host->WindowPixel(70 * s, 10 * s), 0x0000FFu);
+    EXPECT_EQ(host->WindowPixel(200 * s, 90 * s), 0xFF0000u) << "a changed row goes whole";
+
+    ASSERT_EQ(SDL_FillRect(surface, &beside, blue), 0) << SDL_GetError();
+    UIView::InvalidateDisplay();
+    Pass();
+    EXPECT_EQ(host->WindowPixel(200 * s, 90 * s), 0x0000FFu) << "the same picture again was sent";
+
+    WindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    Pass();
+    EXPECT_EQ(host->WindowPixel(70 * s, 10 * s), 0xFF0000u);
+    EXPECT_EQ(host->WindowPixel(200 * s, 90 * s), 0xFF0000u);
+}
+
 TEST_F(WindowedHostTest, TheLeftButtonIsTheFingerAndLosingFocusCancelsIt) {
     NEEDS_A_DISPLAY();
     Open();
