@@ -4,6 +4,7 @@
 
 #include "app/CafFile.h"
 
+#include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -107,16 +109,33 @@ void SetHardwareStorageWhereOffered(ALuint bufferName) {
 } // namespace
 
 OpenALContext OpenALContext::OpenDefault() {
+    constexpr const char* NoDevice = "OpenALSound: the default OpenAL output device cannot be opened";
+    constexpr const char* NoContext = "OpenALSound: no OpenAL context can be created on the default device";
     OpenALContext owner;
-    owner.device = alcOpenDevice(nullptr);
-    if (!owner.device) {
-        throw platform::Exception("OpenALSound: the default OpenAL output device cannot be opened");
-    }
-    ++OpenContexts();
-    const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
-    owner.context = alcCreateContext(owner.device, attributes);
-    if (!owner.context) {
-        throw platform::Exception("OpenALSound: no OpenAL context can be created on the default device");
+    // The output the process started with, the first time; a fresh one after that.
+    if (std::optional<platform::StartedAudioOutput> started = platform::AudioOutputStart::Take()) {
+        using Failure = platform::StartedAudioOutput::Failure;
+        if (started->Error() == Failure::Device) {
+            throw platform::Exception(NoDevice);
+        }
+        if (started->Error() == Failure::Context) {
+            throw platform::Exception(NoContext);
+        }
+        owner.device = started->Device();
+        owner.context = started->Context();
+        started->Release();
+        ++OpenContexts();
+    } else {
+        owner.device = alcOpenDevice(nullptr);
+        if (!owner.device) {
+            throw platform::Exception(NoDevice);
+        }
+        ++OpenContexts();
+        const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
+        owner.context = alcCreateContext(owner.device, attributes);
+        if (!owner.context) {
+            throw platform::Exception(NoContext);
+        }
     }
     if (!alcMakeContextCurrent(owner.context)) {
         throw platform::Exception("OpenALSound: the OpenAL context cannot be made current");

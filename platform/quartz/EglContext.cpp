@@ -18,12 +18,19 @@ namespace {
 struct SharedDisplay {
     EGLDisplay display = EGL_NO_DISPLAY;
     bool surfaceless = false;
+    // EGL's error after a failed initialisation. EGL keeps errors per thread, and the display may have
+    // been opened on the start-up worker, so the code is kept for the thread that reports it.
+    EGLint error = EGL_SUCCESS;
 };
 
-std::string EglError(const char* call) {
+std::string EglError(const char* call, EGLint error) {
     char code[16];
-    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
     return std::string("EglContext: ") + call + " failed with EGL error " + code;
+}
+
+std::string EglError(const char* call) {
+    return EglError(call, eglGetError());
 }
 
 EGLDisplay TryInitialize(EGLDisplay display) {
@@ -56,16 +63,27 @@ const SharedDisplay& OpenDisplay() {
             }
         }
         shared = {TryInitialize(eglGetDisplay(EGL_DEFAULT_DISPLAY)), false};
+        if (shared.display == EGL_NO_DISPLAY) {
+            shared.error = eglGetError();
+        }
     });
     return shared;
 }
 
 } // namespace
 
+void EglContext::PrepareDisplay() {
+    // The fallback display may talk to the window system, which the main thread is opening meanwhile;
+    // only the surfaceless platform, which touches no window system, is started off the main thread.
+    if (ContainsWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
+        OpenDisplay();
+    }
+}
+
 EglContext::EglContext() {
     const SharedDisplay& shared = OpenDisplay();
     if (shared.display == EGL_NO_DISPLAY) {
-        throw Exception(EglError("eglInitialize"));
+        throw Exception(EglError("eglInitialize", shared.error));
     }
     display = shared.display;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) {
