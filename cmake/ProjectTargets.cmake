@@ -49,6 +49,11 @@ function(gadget_test target)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_warnings(${target})
+    if(GADGET_SANITIZE)
+        # Each test of the ASan build runs through the settings its leak check needs.
+        set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+            "${PROJECT_SOURCE_DIR}/tests/leaks/sanitized-run")
+    endif()
     gtest_discover_tests(${target}
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
         # One variable per property: a list in one property value would be split into separate arguments.
