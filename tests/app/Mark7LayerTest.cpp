@@ -13,6 +13,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIEvent.h"
 #include "tests/app/ToyFixture.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 
 #include <AL/al.h>
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(OnThePortraitScreen, PitchRuleTest,
                                            PitchCase{"AtThreeQuarters", 360, 1.0f},
                                            PitchCase{"Midway", 420, 1.25f}, PitchCase{"Top", 480, 1.5f},
                                            PitchCase{"Bottom", 0, 1.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 struct NearCase {
     const char* name;
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NearCase{"JustInsideLeft", 75.1f, 200, true}, NearCase{"TopEdge", 100, 225, false},
                       NearCase{"BottomEdge", 100, 175, false}, NearCase{"Corner", 124.9f, 224.9f, true},
                       NearCase{"OutsideDiagonally", 126, 226, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // A Mark7 layer entered in a running scene on the attached director, with the built bundle as the
 // working directory and main bundle and OpenAL Soft's null backend.
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {160, 180},
                  0,
                  1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(Mark7LayerTest, EmitterJumpsAtOnceAndATogglePartWayEndsAtTheNewerPose) {
     layer->ToggleExtended();
@@ -310,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MotionCase{"Shake", platform::UIEventSubtype::MotionShake, true, true},
                       MotionCase{"OtherMotion", platform::UIEventSubtype::None, true, false},
                       MotionCase{"NoLayer", platform::UIEventSubtype::MotionShake, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(Mark7LayerTest, ShakeDuringASoundingTouchTogglesAndKeepsSounding) {
     auto controller = std::make_shared<kelvane::ShakeController>(platform::NSCoder{});
