@@ -11,6 +11,7 @@
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/HeadlessApp.h"
 
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrientationCase{"LandscapeLeft", 2, {20, 10}, {480, 320}, UIInterfaceOrientation::LandscapeRight},
         OrientationCase{"LandscapeRight", 3, {460, 310}, {480, 320}, UIInterfaceOrientation::LandscapeLeft},
         OrientationCase{"OutOfRange", 4, {0, 0}, {320, 480}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // The whole road on the headless host: a window with the host view, the director attached to it, frames
 // run by the frame timer on the manual clock and composed onto the host's screen.
@@ -195,12 +196,6 @@ protected:
     void TearDown() override {
         testsupport::ResetEngineSingletons();
         platform::EAGLContext::SetCurrentContext(nullptr);
-    }
-
-    // The screen pixel at (x, y), top left origin, as r, g, b.
-    std::vector<int> Screen(int x, int y) {
-        const std::uint32_t argb = app.Screen().Pixel(x, y);
-        return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
     }
 
     testsupport::HeadlessApp app;
@@ -229,9 +224,9 @@ TEST_F(DirectorRoadTest, ColourLayersAreDrawnBlendedAndComposedOntoTheScreen) {
     director.RunWithScene(scene);
     app.Advance(1.0 / 60);
 
-    EXPECT_THAT(Screen(200, 100), RgbNear(std::vector<int>{0, 0, 255}));
+    EXPECT_THAT(app.ScreenPixel(200, 100), RgbNear(std::vector<int>{0, 0, 255}));
     // 128/255 of red over blue, with the source alpha.
-    EXPECT_THAT(Screen(50, 430), RgbNear(std::vector<int>{128, 0, 127}));
+    EXPECT_THAT(app.ScreenPixel(50, 430), RgbNear(std::vector<int>{128, 0, 127}));
     // The same point in the presented layer picture (its top row first).
     auto layer = std::static_pointer_cast<platform::CAEAGLLayer>(director.OpenGLView()->Layer());
     layer->ReadContents([](const platform::CAEAGLLayer::Contents& contents) {
