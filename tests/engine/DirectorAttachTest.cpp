@@ -14,6 +14,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/HeadlessApp.h"
+#include "tests/support/PixelMatchers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -205,15 +206,6 @@ protected:
     Limelight::Director& director = Limelight::Director::Shared();
 };
 
-MATCHER_P(RgbNear, expected, "") {
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::abs(arg[i] - expected[i]) > 2) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TEST_F(DirectorRoadTest, ColourLayersAreDrawnBlendedAndComposedOntoTheScreen) {
     // An opaque blue window, and half-transparent red over its lower-left 100 x 100 points.
     auto background = std::make_shared<Limelight::ColorLayer>(Limelight::Base::Color(0, 0, 255, 255));
@@ -224,9 +216,9 @@ TEST_F(DirectorRoadTest, ColourLayersAreDrawnBlendedAndComposedOntoTheScreen) {
     director.RunWithScene(scene);
     app.Advance(1.0 / 60);
 
-    EXPECT_THAT(app.ScreenPixel(200, 100), RgbNear(std::vector<int>{0, 0, 255}));
+    EXPECT_THAT(app.ScreenPixel(200, 100), testsupport::PixelNear(std::vector<int>{0, 0, 255}, 2));
     // 128/255 of red over blue, with the source alpha.
-    EXPECT_THAT(app.ScreenPixel(50, 430), RgbNear(std::vector<int>{128, 0, 127}));
+    EXPECT_THAT(app.ScreenPixel(50, 430), testsupport::PixelNear(std::vector<int>{128, 0, 127}, 2));
     // The same point in the presented layer picture (its top row first).
     auto layer = std::static_pointer_cast<platform::CAEAGLLayer>(director.OpenGLView()->Layer());
     layer->ReadContents([](const platform::CAEAGLLayer::Contents& contents) {

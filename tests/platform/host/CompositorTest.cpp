@@ -16,6 +16,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/HeadlessApp.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/PixelMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,6 @@ namespace {
 
 using namespace platform;
 using Rgb = std::array<int, 3>;
-
-::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 2) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(actual[i] - expected[i]) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << "rgb(" << actual[0] << ", " << actual[1] << ", " << actual[2] << "), expected rgb("
-                   << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 constexpr Rgb Black{0, 0, 0};
 constexpr Rgb White{255, 255, 255};
@@ -113,12 +103,12 @@ TEST_F(CompositorTest, APresentedGLFrameLandsExactlyAtTheViewsFrameUpright) {
     drawable.Present(Green, Blue, 40);
     app.Advance(0);
 
-    EXPECT_TRUE(Near(app.ScreenPixel(40, 60), Blue));
-    EXPECT_TRUE(Near(app.ScreenPixel(139, 99), Blue));
-    EXPECT_TRUE(Near(app.ScreenPixel(40, 100), Green));
-    EXPECT_TRUE(Near(app.ScreenPixel(139, 139), Green));
+    EXPECT_THAT(app.ScreenPixel(40, 60), testsupport::PixelNear(Blue, 2));
+    EXPECT_THAT(app.ScreenPixel(139, 99), testsupport::PixelNear(Blue, 2));
+    EXPECT_THAT(app.ScreenPixel(40, 100), testsupport::PixelNear(Green, 2));
+    EXPECT_THAT(app.ScreenPixel(139, 139), testsupport::PixelNear(Green, 2));
     for (auto [x, y] : {std::pair{39, 60}, {140, 60}, {40, 59}, {40, 140}, {139, 140}}) {
-        EXPECT_TRUE(Near(app.ScreenPixel(x, y), Black)) << x << ", " << y;
+        EXPECT_THAT(app.ScreenPixel(x, y), testsupport::PixelNear(Black, 2)) << x << ", " << y;
     }
 }
 
@@ -150,7 +140,7 @@ TEST_P(CompositorCoverTest, GLViewIsDrawnInTreeOrder) {
     Drawable drawable(view);
     drawable.Present(Green, Green, 0);
     app.Advance(0);
-    EXPECT_TRUE(Near(app.ScreenPixel(120, 120), c.expected));
+    EXPECT_THAT(app.ScreenPixel(120, 120), testsupport::PixelNear(c.expected, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompositorCoverTest,
@@ -196,11 +186,11 @@ TEST_P(CompositorFullScreenTest, AWholeScreenGLPictureLeavesOutOnlyWhatItHides) 
         drawable.Present(Green, Green, 0);
     }
     app.Advance(0);
-    ASSERT_TRUE(Near(app.ScreenPixel(160, 240), White));
+    ASSERT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(White, 2));
 
     white->RemoveFromSuperview();
     app.Advance(0);
-    EXPECT_TRUE(Near(app.ScreenPixel(int(c.probe.x), int(c.probe.y)), c.expected));
+    EXPECT_THAT(app.ScreenPixel(int(c.probe.x), int(c.probe.y)), testsupport::PixelNear(c.expected, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,8 +214,8 @@ TEST_F(CompositorTest, AFailedDrawingLeavesTheNextCompositionWhole) {
     box->SetBackgroundColor(UIColor::WhiteColor());
     window->AddSubview(box);
     app.Advance(0);
-    EXPECT_TRUE(Near(app.ScreenPixel(20, 20), White));
-    EXPECT_TRUE(Near(app.ScreenPixel(200, 300), Blue));
+    EXPECT_THAT(app.ScreenPixel(20, 20), testsupport::PixelNear(White, 2));
+    EXPECT_THAT(app.ScreenPixel(200, 300), testsupport::PixelNear(Blue, 2));
 }
 
 struct ImageCase {
@@ -255,11 +245,11 @@ TEST_P(CompositorImageTest, ImageViewsComposePremultipliedPixels) {
 
     const int x0 = int(c.frame.X()), y0 = int(c.frame.Y());
     const int x1 = int(c.frame.X() + c.frame.Width()) - 1, y1 = int(c.frame.Y() + c.frame.Height()) - 1;
-    EXPECT_TRUE(Near(app.ScreenPixel(x0, y0), c.expected, 3));
-    EXPECT_TRUE(Near(app.ScreenPixel(x1, y1), c.expected, 3));
-    EXPECT_TRUE(Near(app.ScreenPixel(x0 - 1, y0), White));
-    EXPECT_TRUE(Near(app.ScreenPixel(x1 + 1, y1), White));
-    EXPECT_TRUE(Near(app.ScreenPixel(x0, y1 + 1), White));
+    EXPECT_THAT(app.ScreenPixel(x0, y0), testsupport::PixelNear(c.expected, 3));
+    EXPECT_THAT(app.ScreenPixel(x1, y1), testsupport::PixelNear(c.expected, 3));
+    EXPECT_THAT(app.ScreenPixel(x0 - 1, y0), testsupport::PixelNear(White, 2));
+    EXPECT_THAT(app.ScreenPixel(x1 + 1, y1), testsupport::PixelNear(White, 2));
+    EXPECT_THAT(app.ScreenPixel(x0, y1 + 1), testsupport::PixelNear(White, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,8 +306,8 @@ TEST_F(CompositorTest, AnAlertShowsItsBoxAndTextAndGoesAwayOnItsButton) {
     app.Tap({box.X() + button.X() + button.Width() / 2, box.Y() + button.Y() + button.Height() / 2});
     app.Advance(0);
     EXPECT_FALSE(alert->IsVisible());
-    EXPECT_TRUE(Near(app.ScreenPixel(5, 5), gray));
-    EXPECT_TRUE(Near(app.ScreenPixel(160, 240), gray));
+    EXPECT_THAT(app.ScreenPixel(5, 5), testsupport::PixelNear(gray, 2));
+    EXPECT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(gray, 2));
 }
 
 TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDuration) {
@@ -325,7 +315,7 @@ TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDur
     page->SetBackgroundColor(UIColor::RedColor());
     window->AddSubview(page);
     app.Advance(0);
-    EXPECT_TRUE(Near(app.ScreenPixel(5, 240), Red));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Red, 2));
 
     UIView::BeginAnimations();
     UIView::SetAnimationDuration(0.8);
@@ -338,19 +328,19 @@ TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDur
     app.Advance(0.2);
     // A quarter through, the old page is turned away: narrower than the screen, black beside it.
     EXPECT_GE(app.ScreenCompositor().CompositionCount() - before, 12u);
-    EXPECT_TRUE(Near(app.ScreenPixel(5, 240), Black));
-    EXPECT_TRUE(Near(app.ScreenPixel(314, 240), Black));
-    EXPECT_TRUE(Near(app.ScreenPixel(160, 240), Red));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Black, 2));
+    EXPECT_THAT(app.ScreenPixel(314, 240), testsupport::PixelNear(Black, 2));
+    EXPECT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(Red, 2));
 
     app.Advance(0.4);
     // Three quarters through, the new page is widening.
-    EXPECT_TRUE(Near(app.ScreenPixel(5, 240), Black));
-    EXPECT_TRUE(Near(app.ScreenPixel(160, 240), Blue));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Black, 2));
+    EXPECT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(Blue, 2));
 
     app.Advance(0.3);
     EXPECT_FALSE(app.ScreenCompositor().IsAnimating());
-    EXPECT_TRUE(Near(app.ScreenPixel(5, 240), Blue));
-    EXPECT_TRUE(Near(app.ScreenPixel(314, 10), Blue));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Blue, 2));
+    EXPECT_THAT(app.ScreenPixel(314, 10), testsupport::PixelNear(Blue, 2));
 }
 
 // Halfway through the first half of a flip the old page is turned a quarter of the way to edge-on: the
@@ -380,7 +370,9 @@ TEST_P(CompositorFlipTest, TheEdgeTurningTowardsTheViewerIsTheTallerOne) {
     UIView::CommitAnimations();
     app.Advance(0.2);
 
-    auto red = [&](int x, int y) { return Near(app.ScreenPixel(x, y), Red, 40); };
+    auto red = [&](int x, int y) {
+        return ::testing::Value(app.ScreenPixel(x, y), testsupport::PixelNear(Red, 40));
+    };
     int left = 0, right = 319;
     while (left < 320 && !red(left, 240)) {
         ++left;
@@ -433,7 +425,7 @@ TEST_F(CompositorTest, ComposesOnlyWhenSomethingChanged) {
     drawable.Present(Green, Green, 0);
     app.Advance(0.1);
     EXPECT_EQ(compositor.CompositionCount(), settled + 2);
-    EXPECT_TRUE(Near(app.ScreenPixel(10, 10), Green));
+    EXPECT_THAT(app.ScreenPixel(10, 10), testsupport::PixelNear(Green, 2));
     timer->Invalidate();
 }
 
