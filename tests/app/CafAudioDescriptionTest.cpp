@@ -3,6 +3,7 @@
 
 #include "platform/system/Errors.h"
 #include "tests/support/CafBuilder.h"
+#include "tests/support/CaseName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ALFormatTest,
                                            FormatCase{"SixChannels8Bit", 6, 8, AL_FORMAT_STEREO16},
                                            FormatCase{"NoChannels", 0, 8, AL_FORMAT_STEREO16},
                                            FormatCase{"NegativeChannels", -1, 16, AL_FORMAT_STEREO16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST(CafAudioDescriptionTest, NewDescriptionIsEmpty) {
     const CafAudioDescription description;

@@ -4,6 +4,7 @@
 #include "app/OpenALSound.h"
 #include "tests/app/ShellSteps.h"
 #include "tests/app/ToyFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <AL/al.h>
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"MidwayPushesTheSlideOneAndAHalfTimes", {160, 150}, {{160, 175}}, true, 175, 268.4f},
         DragCase{"WanderingSidewaysKeepsDragging", {160, 150}, {{20, 175}}, true, 175, 268.4f},
         DragCase{"BeginningOffTheKnobNeverDrags", {60, 150}, {{160, 150}, {160, 200}}, false, 145, 226}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(Mark6Test, ANewDragStartsOnlyAtTheKnobsNewPosition) {
     RunMark6([&](kelvane::Mark6Layer& layer) {
@@ -172,7 +173,7 @@ TEST_P(Mark6GlowTest, SoundingTouchGlowsBlueByThePitch) {
 INSTANTIATE_TEST_SUITE_P(Cases, Mark6GlowTest,
                          ::testing::Values(GlowCase{"Low", 100, 1.0f}, GlowCase{"HighUp", 420, 1.25f},
                                            GlowCase{"Top", 480, 1.5f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(Mark6Test, CancelledTouchStopsTheToneButLeavesTheGlowShining) {
     RunMark6([&](kelvane::Mark6Layer& layer) {

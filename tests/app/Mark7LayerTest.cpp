@@ -1,5 +1,5 @@
 // The Mark7 layer and the shared variant behaviour on an attached director with the built bundle's
-// images and tone: the pitch rule, the hit test, the glow's colours, the tip's toggle and the shake.
+// images and tone: the glow's colours, the tip's toggle and the shake.
 #include "app/Mark7Layer.h"
 #include "app/AppDelegate.h"
 #include "app/OpenALSound.h"
@@ -13,6 +13,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIEvent.h"
 #include "tests/app/ToyFixture.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 
 #include <AL/al.h>
@@ -26,49 +27,8 @@ namespace apptest {
 namespace {
 
 using kelvane::Mark7Layer;
-using kelvane::VariantLayer;
 using Limelight::Base::ColorF;
 using platform::CGPoint;
-
-struct PitchCase {
-    const char* name;
-    float y;
-    float pitch;
-};
-
-class PitchRuleTest : public ::testing::TestWithParam<PitchCase> {};
-
-TEST_P(PitchRuleTest, FollowsTheHeightAcrossTheTopQuarterOnly) {
-    EXPECT_FLOAT_EQ(VariantLayer::PitchFor(GetParam().y, 480), GetParam().pitch);
-}
-
-INSTANTIATE_TEST_SUITE_P(OnThePortraitScreen, PitchRuleTest,
-                         ::testing::Values(PitchCase{"Below", 359, 1.0f},
-                                           PitchCase{"AtThreeQuarters", 360, 1.0f},
-                                           PitchCase{"Midway", 420, 1.25f}, PitchCase{"Top", 480, 1.5f},
-                                           PitchCase{"Bottom", 0, 1.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct NearCase {
-    const char* name;
-    float x, y;
-    bool near;
-};
-
-class IsNearTest : public ::testing::TestWithParam<NearCase> {};
-
-TEST_P(IsNearTest, IsAnOpenSquareAroundTheCentre) {
-    EXPECT_EQ(VariantLayer::IsNear(GetParam().x, GetParam().y, 100, 200, 25), GetParam().near);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    RadiusTwentyFive, IsNearTest,
-    ::testing::Values(NearCase{"Centre", 100, 200, true}, NearCase{"JustInsideRight", 124.9f, 200, true},
-                      NearCase{"RightEdge", 125, 200, false}, NearCase{"LeftEdge", 75, 200, false},
-                      NearCase{"JustInsideLeft", 75.1f, 200, true}, NearCase{"TopEdge", 100, 225, false},
-                      NearCase{"BottomEdge", 100, 175, false}, NearCase{"Corner", 124.9f, 224.9f, true},
-                      NearCase{"OutsideDiagonally", 126, 226, false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // A Mark7 layer entered in a running scene on the attached director, with the built bundle as the
 // working directory and main bundle and OpenAL Soft's null backend.
@@ -239,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {160, 180},
                  0,
                  1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(Mark7LayerTest, EmitterJumpsAtOnceAndATogglePartWayEndsAtTheNewerPose) {
     layer->ToggleExtended();
@@ -310,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MotionCase{"Shake", platform::UIEventSubtype::MotionShake, true, true},
                       MotionCase{"OtherMotion", platform::UIEventSubtype::None, true, false},
                       MotionCase{"NoLayer", platform::UIEventSubtype::MotionShake, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(Mark7LayerTest, ShakeDuringASoundingTouchTogglesAndKeepsSounding) {
     auto controller = std::make_shared<kelvane::ShakeController>(platform::NSCoder{});

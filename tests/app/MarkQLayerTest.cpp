@@ -13,6 +13,7 @@
 #include "platform/uikit/UITouch.h"
 #include "tests/app/ShellSteps.h"
 #include "tests/app/ToyFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <AL/al.h>
 #include <gmock/gmock.h>
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkQSwitchTest,
                                            SwitchCase{"HalfwayGoesUp", 206, 232},
                                            SwitchCase{"JustBelowHalfwayGoesUp", 205.9f, 232},
                                            SwitchCase{"JustAboveHalfwayGoesDown", 206.1f, 180}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 struct AreaCase {
     const char* name;
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkQSwitchAreaTest,
                                            AreaCase{"InsideTheUpperRightCornerHits", {157.9f, 281.9f}, true},
                                            AreaCase{"TopEdgeMisses", {133, 282}, false},
                                            AreaCase{"InsideTheLowerLeftCornerHits", {108.1f, 182.1f}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(MarkQTest, BeamTapShowsTheBeamAndTurnsTheGlowRedASecondTapTurnsItBack) {
     RunMarkQ([&](kelvane::MarkQLayer& layer) {
@@ -404,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitOrderTest,
                          ::testing::Values(ExitCase{"MarkQDisposesBeforeLeavingTouchDispatch", MarkQButton,
                                                     true},
                                            ExitCase{"Mark6LeavesTouchDispatchFirst", Mark6Button, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 } // namespace
 } // namespace apptest

@@ -7,6 +7,7 @@
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 #include "tests/support/CafBuilder.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"OtherChunkRunningOffTheEnd",
                       CafBuilder().Desc(44100, 1, 16).Chunk("free", 1000, {1, 2, 3}).Bytes(),
                       Kind::Argument}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 struct LoadCase {
     const char* name;
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .Data(Tone)
                      .Bytes(),
                  200, 44100, 1, 16}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(OpenALSoundTest, DataBeforeAnyDescriptionUploadsWithTheEmptyDescription) {
     OpenALSound sound(Write(CafBuilder().Data(Tone).Desc(44100, 1, 16).Bytes()));

@@ -17,6 +17,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "tests/app/ShellSteps.h"
 #include "tests/app/ToyFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <cmath>
 #include <limits>
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariantButtonTest,
                          ::testing::Values(VariantCase{"Mark6", Mark6Button, AppDelegate::Mark6Mode},
                                            VariantCase{"Mark7", Mark7Button, AppDelegate::Mark7Mode},
                                            VariantCase{"MarkQ", MarkQButton, AppDelegate::MarkQMode}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 struct HelpCase {
     const char* name;
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelpTest,
                          ::testing::Values(HelpCase{"Mark7AtLaunch", {0, 0}, AppDelegate::Mark7Help},
                                            HelpCase{"Mark6", Mark6Button, AppDelegate::Mark6Help},
                                            HelpCase{"MarkQ", MarkQButton, AppDelegate::MarkQHelp}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(ShellTest, LinkButtonsOpenTheirLinks) {
     RunToy([&] {

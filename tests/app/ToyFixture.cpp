@@ -87,8 +87,8 @@ bool ToyTest::Revealed() {
 }
 
 Rgb ToyTest::ScreenAt(int x, int y) {
-    const std::uint32_t argb = app.Screen().Pixel(x, y);
-    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+    const auto [r, g, b] = app.ScreenPixel(x, y);
+    return {r, g, b};
 }
 
 std::vector<Rgb> ToyTest::Patch(platform::CGPoint screen, int radius) {

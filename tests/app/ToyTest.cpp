@@ -5,6 +5,7 @@
 #include "app/OpenALSound.h"
 #include "app/ShakeController.h"
 #include "engine/Director.h"
+#include "engine/Sprite.h"
 #include "engine/support/EAGLView.h"
 #include "platform/quartz/CAEAGLLayer.h"
 #include "platform/system/Console.h"
@@ -121,17 +122,23 @@ TEST_F(ToyTest, TapOnTheGripButtonOpensTheTipSilentlyAndASecondTapClosesIt) {
         EXPECT_EQ(layer->Emitter()->StartColor().a, 0);
         EXPECT_EQ(layer->Emitter()->Position(), (platform::CGPoint{160, 396})) << "at once";
         app.Advance(Toggle);
-        EXPECT_EQ(layer->BasePiece()->Position(), (platform::CGPoint{160, 230}));
-        EXPECT_EQ(layer->GlowOverlay()->Position(), (platform::CGPoint{160, 230}));
-        EXPECT_EQ(layer->BackPlate()->Position(), (platform::CGPoint{160, 230}));
-        EXPECT_EQ(layer->FrontPlate()->Position(), (platform::CGPoint{160, 230}));
-        EXPECT_EQ(layer->LeftArm()->Position(), (platform::CGPoint{143, 348}));
-        EXPECT_EQ(layer->RightArm()->Position(), (platform::CGPoint{177, 348}));
+        // Where each piece of the open gadget stands.
+        const struct {
+            const char* name;
+            std::shared_ptr<Limelight::Sprite> piece;
+            platform::CGPoint position;
+        } open[] = {
+            {"BasePiece", layer->BasePiece(), {160, 230}}, {"GlowOverlay", layer->GlowOverlay(), {160, 230}},
+            {"BackPlate", layer->BackPlate(), {160, 230}}, {"FrontPlate", layer->FrontPlate(), {160, 230}},
+            {"LeftArm", layer->LeftArm(), {143, 348}},     {"RightArm", layer->RightArm(), {177, 348}},
+            {"TipPiece", layer->TipPiece(), {160, 361}},   {"CentrePiece", layer->CentrePiece(), {160, 180}},
+        };
+        for (const auto& p : open) {
+            EXPECT_EQ(p.piece->Position(), p.position) << p.name;
+        }
         EXPECT_FLOAT_EQ(layer->LeftArm()->Rotation(), -40);
         EXPECT_FLOAT_EQ(layer->RightArm()->Rotation(), 40);
-        EXPECT_EQ(layer->TipPiece()->Position(), (platform::CGPoint{160, 361}));
         EXPECT_FLOAT_EQ(layer->TipPiece()->ScaleY(), 0.7f);
-        EXPECT_EQ(layer->CentrePiece()->Position(), (platform::CGPoint{160, 180}));
         app.Advance(Frame);
         WriteScreen("toy-open.png");
         EXPECT_GT(MaxDifference(Patch(TipOnScreen, 40), closed), 40) << "the open tip is drawn";

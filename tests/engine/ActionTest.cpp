@@ -11,6 +11,7 @@
 #include "engine/ScaleTo.h"
 #include "engine/TextureNode.h"
 #include "engine/TickScheduler.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"TheFirstTicksTimeIsNotCounted", 1, {5, 0.5f}, {0, 50}, 0},
         TimingCase{"OvershootStopsAtTheEnd", 1, {0.3f, 0.4f, 0.4f, 0.4f}, {0, 40, 80, 100}, 4},
         TimingCase{"NegativeDurationEndsAtOnce", -1, {0.25f, 0.25f}, {0, 0}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 struct ValuesCase {
     const char* name;
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {100, 10, 20, 30},
                                  {50, 10, 20, 30},
                                  {0, 10, 20, 30}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 struct TurnCase {
     const char* name;
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RotateToTurnTest,
                                            TurnCase{"From0To720TurnsOnce", 0, 720, 360},
                                            TurnCase{"From0ToMinus720TurnsOnce", 0, -720, -360},
                                            TurnCase{"From10To40", 10, 40, 30}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(ActionTest, ARestartedRotateToTurnsFromTheNodesRotationThen) {
     auto action = std::make_shared<RotateTo>(1, 90);

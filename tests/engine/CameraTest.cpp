@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/RecordingNode.h"
 
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Camera, DirtyCameraTest,
                                            DirtyCase{"LandscapeLeft", 2, -90, true},
                                            DirtyCase{"LandscapeRight", 3, 90, true},
                                            DirtyCase{"OutOfRange", 7, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(CameraTest, NodeKeepsOneCameraAndItsVisitStartsWithIt) {
     auto log = std::make_shared<testsupport::RecordingNode::Log>();

@@ -11,8 +11,10 @@
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/HeadlessApp.h"
+#include "tests/support/PixelMatchers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -176,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrientationCase{"LandscapeLeft", 2, {20, 10}, {480, 320}, UIInterfaceOrientation::LandscapeRight},
         OrientationCase{"LandscapeRight", 3, {460, 310}, {480, 320}, UIInterfaceOrientation::LandscapeLeft},
         OrientationCase{"OutOfRange", 4, {0, 0}, {320, 480}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // The whole road on the headless host: a window with the host view, the director attached to it, frames
 // run by the frame timer on the manual clock and composed onto the host's screen.
@@ -197,27 +199,12 @@ protected:
         platform::EAGLContext::SetCurrentContext(nullptr);
     }
 
-    // The screen pixel at (x, y), top left origin, as r, g, b.
-    std::vector<int> Screen(int x, int y) {
-        const std::uint32_t argb = app.Screen().Pixel(x, y);
-        return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
-    }
-
     testsupport::HeadlessApp app;
     std::shared_ptr<platform::EAGLContext> context;
     std::shared_ptr<platform::UIWindow> window;
     std::shared_ptr<platform::UIView> host;
     Limelight::Director& director = Limelight::Director::Shared();
 };
-
-MATCHER_P(RgbNear, expected, "") {
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::abs(arg[i] - expected[i]) > 2) {
-            return false;
-        }
-    }
-    return true;
-}
 
 TEST_F(DirectorRoadTest, ColourLayersAreDrawnBlendedAndComposedOntoTheScreen) {
     // An opaque blue window, and half-transparent red over its lower-left 100 x 100 points.
@@ -229,9 +216,9 @@ TEST_F(DirectorRoadTest, ColourLayersAreDrawnBlendedAndComposedOntoTheScreen) {
     director.RunWithScene(scene);
     app.Advance(1.0 / 60);
 
-    EXPECT_THAT(Screen(200, 100), RgbNear(std::vector<int>{0, 0, 255}));
+    EXPECT_THAT(app.ScreenPixel(200, 100), testsupport::PixelNear(std::vector<int>{0, 0, 255}, 2));
     // 128/255 of red over blue, with the source alpha.
-    EXPECT_THAT(Screen(50, 430), RgbNear(std::vector<int>{128, 0, 127}));
+    EXPECT_THAT(app.ScreenPixel(50, 430), testsupport::PixelNear(std::vector<int>{128, 0, 127}, 2));
     // The same point in the presented layer picture (its top row first).
     auto layer = std::static_pointer_cast<platform::CAEAGLLayer>(director.OpenGLView()->Layer());
     layer->ReadContents([](const platform::CAEAGLLayer::Contents& contents) {

@@ -11,7 +11,7 @@
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/support/DirectorGLTest.h"
+#include "tests/support/DirectorFrameTest.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingNode.h"
 
@@ -33,38 +33,7 @@ using Log = RecordingNode::Log;
 
 constexpr double Frame = 1.0 / 60;
 
-class DirectorFrameTest : public testsupport::DirectorGLTest {
-protected:
-    void SetUp() override {
-        DirectorGLTest::SetUp();
-        ticks->Tick.Subscribe([this](TickScheduler::TickTimer&, const Limelight::TickEventArgs& args) {
-            deltas.push_back(args.Delta());
-            log->push_back("tick");
-        });
-        TickScheduler::Shared().Schedule(ticks);
-    }
-
-    // A scene around a recording node named `name`.
-    std::shared_ptr<Scene> MakeScene(const std::string& name) {
-        auto node = RecordingNode::Make(name, log);
-        nodes.push_back(node);
-        return Scene::Create(node);
-    }
-
-    // Advances the clock by `frames` periods of the default frame timer (166,667 units of 100 ns each),
-    // one period at a time so that no rounding adds up.
-    void Frames(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            clock.Advance(166'667e-7);
-        }
-    }
-
-    testsupport::ManualClock clock;
-    std::shared_ptr<Log> log = std::make_shared<Log>();
-    std::vector<std::shared_ptr<RecordingNode>> nodes;
-    std::shared_ptr<TickScheduler::TickTimer> ticks = std::make_shared<TickScheduler::TickTimer>();
-    std::vector<float> deltas;
-};
+using testsupport::DirectorFrameTest;
 
 TEST_F(DirectorFrameTest, FrameTicksThenSwitchesThenDrawsAndEntryTimersStartNextFrame) {
     auto scene = MakeScene("first");
@@ -310,31 +279,6 @@ TEST(DirectorDetachedTest, IntervalOutsideTheTimersRangeOverflows) {
         EXPECT_THROW(director.StartAnimation(), platform::OverflowException) << interval;
     }
     testsupport::ResetEngineSingletons();
-}
-
-TEST_F(DirectorFrameTest, SceneIsCentredOnTheWindowAndAdoptsItsNode) {
-    auto scene = std::make_shared<Scene>();
-    EXPECT_EQ(scene->ContentSize(), (platform::CGSize{320, 480}));
-    EXPECT_EQ(scene->AnchorPointInPixels(), (platform::CGPoint{160, 240}));
-    EXPECT_FALSE(scene->RelativeAnchorPoint());
-
-    auto node = RecordingNode::Make("node", log);
-    auto around = Scene::Create(node);
-    EXPECT_EQ(node->Parent(), around);
-    EXPECT_EQ(node->ZOrder(), 0);
-    EXPECT_EQ(node->Tag(), -1);
-
-    // The two anchor translations cancel: the node draws under the director's camera alone.
-    const testsupport::Matrix camera = GetMatrix(GL_MODELVIEW_MATRIX);
-    around->Visit();
-    EXPECT_THAT(node->drawMatrix, testsupport::MatrixNear(camera, 1e-4f));
-
-    try {
-        Scene::Create(nullptr);
-        FAIL() << "no error";
-    } catch (const platform::ArgumentNullException& e) {
-        EXPECT_EQ(e.ParamName(), "node");
-    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/engine/ParticleTestSupport.h"
 
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 
 #include <ostream>
 
@@ -112,6 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PictureCase{"Green", {0, 1, 0, 1}, {0, 0, 0, 1}, Rgba{0, 255, 0, 255}},
                       PictureCase{"Blue", {0, 0, 1, 1}, {0, 0, 0, 1}, Rgba{0, 0, 255, 255}},
                       PictureCase{"RestingGreenWithAlphaZero", {0, 1, 0, 0}, {0, 0, 0, 0}, Rgba{0, 0, 0, 0}}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::CaseName());
 
 } // namespace

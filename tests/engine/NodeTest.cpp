@@ -3,6 +3,7 @@
 #include "engine/Node.h"
 
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/RecordingNode.h"
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Node, NodeVisitOrderTest,
                              VisitOrderCase{"AllBelowZero", {-1, -3, -2}, {"c1", "c2", "c0", "self"}},
                              VisitOrderCase{"ZeroIsDrawnOverTheParent", {0}, {"self", "c0"}},
                              VisitOrderCase{"TiesKeepAdditionOrder", {5, 5, 5}, {"self", "c0", "c1", "c2"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(NodeGLTest, InvisibleNodeDrawsNothingAndMakesNoGLCall) {
     auto root = RecordingNode::Make("root", log);
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {10, -30}},
         TransformCase{
             "ScaleAboutTheAnchor", {100, 50}, {0.5f, 0.5f}, {10, 20}, true, 0, 2, 3, {0, 0}, {-90, -55}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(NodeGLTest, CentredExampleIsOneNetTranslationAndVisitRestoresTheMatrix) {
     auto parent = RecordingNode::Make("parent", log);
@@ -376,8 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 }
 , [](Node& n) { n.OnExit(); }
 }),
-    [](const auto& info) {
-    return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(NodeTest, ChildMayAddToItselfDuringItsOwnEntry) {
     auto log = std::make_shared<Log>();

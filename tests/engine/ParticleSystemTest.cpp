@@ -4,6 +4,7 @@
 #include "engine/ParticleSystem.h"
 
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(ParticleSystemTest, InitParticleDraws,
                          ::testing::Values(DrawCountCase{"EndSizeMinusOne", -1, 18},
                                            DrawCountCase{"EndSizeSet", 4, 19},
                                            DrawCountCase{"EndSizeZero", 0, 19}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST(ParticleSystemTest, SpawnPositionsAreTruncatedToWholeNumbers) {
     CountingEmitter emitter(1);
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(ParticleSystemTest, InitParticleClamps,
                                            ClampCase{"ZeroLife", 0, 5, 0, 5},
                                            ClampCase{"NegativeStartSize", 1, -3, 1, 0},
                                            ClampCase{"BothInRange", 0.5f, 2, 0.5f, 2}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST(ParticleSystemTest, AddParticleOnAFullEmitterChangesNothing) {
     CountingEmitter emitter(2);

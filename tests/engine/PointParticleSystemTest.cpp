@@ -5,6 +5,7 @@
 
 #include "platform/quartz/EglContext.h"
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 
 #include <cmath>
 #include <limits>
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(PointParticleSystemTest, PositionModeTest,
                          ::testing::Values(ModeCase{"KeepPlace", ParticlePositionMode::KeepPlace, -10},
                                            ModeCase{"FollowEmitter", ParticlePositionMode::FollowEmitter, 0},
                                            ModeCase{"AnyOtherValue", ParticlePositionMode(7), 0}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST_F(PointParticleSystemTest, ParticlesMoveColourAndAgeEachUpdate) {
     auto e = StillEmitter(1, 1000, 2);
@@ -251,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(PointParticleSystemTest, SwapRemovalTest,
                                            RemovalCase{"FirstAndLastDie", {0, 1, 0}, {1}},
                                            RemovalCase{"AllDie", {0, -1, 0}, {}},
                                            RemovalCase{"NaNLifetimeIsDead", {NaN, 1, 1}, {2, 1}}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST_F(PointParticleSystemTest, ParticleBornWithZeroLifetimeIsNeverDrawn) {
     auto e = StillEmitter(4, 1000, 0);
@@ -370,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{"AdditiveOverridesItsPair", true, {GL_ONE, GL_ZERO}, Rgba{128, 64, 0, 255}},
                       BlendCase{"DefaultPair", false, {}, Rgba{64, 128, 0, 255}},
                       BlendCase{"OwnPair", false, {GL_ONE, GL_ZERO}, Rgba{0, 128, 0, 128}}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::CaseName());
 
 TEST_F(PointParticleSystemTest, DefaultPairMakesNoBlendCall) {
     auto e = StillEmitter(1, 1000, 10);

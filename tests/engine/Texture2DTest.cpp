@@ -6,6 +6,7 @@
 #include "engine/support/PixelConversion.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -120,7 +121,7 @@ TEST_P(Texture2DFromImage, GetsFormatSizeExtentsAndFlag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Texture2DFromImage, ::testing::ValuesIn(ImageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(Texture2DTest, RefusesImagesBeyond1024AndBadImages) {
     EXPECT_THROW(Texture2D(Wrap(Solid(1025, 10, kCGImageAlphaNoneSkipLast))), InvalidOperationException);
@@ -214,7 +215,7 @@ TEST_P(Rgb565Conversion, PacksLittleEndian) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pixels, Rgb565Conversion, ::testing::ValuesIn(ConversionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 struct DataCase {
     const char* name;
@@ -249,7 +250,7 @@ TEST_P(Texture2DInitWithData, UploadsEachFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Texture2DInitWithData, ::testing::ValuesIn(DataCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(Texture2DTest, InitWithDataRefusesAnUnknownFormatNamingIt) {
     Texture2D texture(Wrap(testsupport::MaskImage(1, 1, {0})));

@@ -5,6 +5,7 @@
 #include "engine/Texture2D.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TexturedGLTest.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextureNodeBlendTest,
                                                      BlendFunc{GL_ONE, GL_ONE},
                                                      {255, 0, 255, 255},
                                                      BlendFunc::Default()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/TickScheduler.h"
 
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
             "IntervalDropsTheRemainder", {{'A', 0, 0.1f}}, "+A t.06 t.06 t.06 t.06 t.06 t.06", "|A||A||A|"},
         SchedulerCase{"ElapsedKeptWhileIdle", {{'A', 0, 0.1f}}, "+A t.06 -A t.06 t.06 +A t.06", "|||A|"},
         SchedulerCase{"TimeScaleZero", {{'A', 0, 0}, {'B', 0, 0.1f}}, "s0 +A +B t1 t1 t1", "A|A|A|"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(TickSchedulerTest, TickDataCountsFromZeroAndIncludesThisDelta) {
     TickScheduler scheduler;

@@ -4,6 +4,7 @@
 
 #include "engine/Layer.h"
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DirectorGLTest.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Step::Began, {0}}},
                      {"b began t0", "a began t0"}},
         DispatchCase{"EmptySetCallsNoHandler", {{"a", 0, false, true}}, {{Step::Began, {}}}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(TouchDispatcherFixture, HandlerRemovedDuringADispatchStillGetsThatSet) {
     auto first = Handler("first", false);

@@ -5,6 +5,7 @@
 #include "engine/support/GLES.h"
 #include "engine/support/GLFramebuffer.h"
 #include "platform/quartz/EglContext.h"
+#include "tests/support/PixelMatchers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,17 +47,6 @@ MATCHER_P2(MatrixNear, expected, tolerance, "") {
     for (std::size_t i = 0; i < 16; ++i) {
         if (!(std::abs(arg[i] - expected[i]) <= tolerance)) {
             *result_listener << "element " << i << " is " << arg[i] << ", expected " << expected[i];
-            return false;
-        }
-    }
-    return true;
-}
-
-// Matches a pixel within `tolerance` per channel.
-MATCHER_P2(PixelNear, expected, tolerance, "") {
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (std::abs(int(arg[i]) - int(expected[i])) > tolerance) {
-            *result_listener << "channel " << i << " is " << int(arg[i]) << ", expected " << int(expected[i]);
             return false;
         }
     }

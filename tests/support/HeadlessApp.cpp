@@ -5,6 +5,8 @@
 #include "platform/system/Clock.h"
 #include "tests/support/ManualClock.h"
 
+#include <cstdint>
+
 namespace testsupport {
 
 HeadlessApp::HeadlessApp() {
@@ -32,6 +34,11 @@ void HeadlessApp::RunMain(const std::function<void()>& main, std::function<void(
 
 void HeadlessApp::Quit() {
     platform::UIApplication::Shutdown();
+}
+
+std::array<int, 3> HeadlessApp::ScreenPixel(int x, int y) {
+    const std::uint32_t argb = Screen().Pixel(x, y);
+    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 //   app.TouchDown({159, 176});
 //   app.TouchUp();
 //   app.Shake();
+//   app.ScreenPixel(160, 240);
 //
 // Or run a program's own Main, which calls UIApplicationMain, with the test's steps as its main loop:
 //   app.RunMain([] { kelvane::Main({}); }, [&] { app.Advance(1); ... });
@@ -16,6 +17,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/uikit/UIApplication.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,8 @@ public:
     void RunMain(const std::function<void()>& main, std::function<void()> steps);
 
     platform::UIApplication& Application() { return *platform::UIApplication::SharedApplication(); }
+    // The screen's pixel at (x, y), origin top left, as r, g, b: the screen is opaque.
+    std::array<int, 3> ScreenPixel(int x, int y);
     // The shake, as the phone's hardware gives it.
     using HeadlessHost::Shake;
     void Quit();

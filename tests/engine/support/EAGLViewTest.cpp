@@ -7,6 +7,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/quartz/EAGLContext.h"
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/GLTest.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(EAGLView, EAGLViewRoundingTest,
                          ::testing::Values(RoundingCase{"HalfDown", 320.5f, 480, 320, 480},
                                            RoundingCase{"HalfUp", 321.5f, 480.5f, 322, 480},
                                            RoundingCase{"Nearest", 100.4f, 99.6f, 100, 100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 struct LayoutCase {
     const char* name;
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(EAGLView, EAGLViewLayoutTest,
                                            LayoutCase{"FlagOnWidthRecreates", true, 300, 480, true},
                                            LayoutCase{"FlagOnHeightRecreates", true, 320, 400, true},
                                            LayoutCase{"SameRoundedSizeKeeps", true, 320.4f, 479.6f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(EAGLViewTest, DepthFormatMakesADepthBufferOfTheBackingSize) {
     EAGLView view(CGRect(0, 0, 200, 100), GL_RGB565_OES, GL_DEPTH_COMPONENT16_OES, false);
@@ -287,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EAGLViewBackingTest,
                                                        {80, 50},
                                                        CGRect(8, 10, 16, 20),
                                                        CGRect(16, 5, 32, 10)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(EAGLViewTest, ConstructionNeedsACurrentContextAndStorage) {
     EAGLContext::SetCurrentContext(nullptr);

@@ -4,6 +4,7 @@
 #include "engine/support/Utility.h"
 
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/GLTest.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookAtCase{"UpAlongTheView",
                    {0, 0, 10, 0, 0, 0, 0, 0, 1},
                    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(GLUtilityElementTest, WritesColumnMajorAndRejectsIndicesOutsideTheArray) {
     std::array<float, 16> m{};

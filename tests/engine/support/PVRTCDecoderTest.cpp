@@ -4,6 +4,7 @@
 #include "engine/support/PVRTCDecoder.h"
 
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,10 +80,6 @@ int Widen5(int value) {
     return value << 3 | value >> 2;
 }
 
-template <typename Row> std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
-
 struct UniformRow {
     const char* name;
     friend void PrintTo(const UniformRow& row, std::ostream* out) { *out << row.name; }
@@ -133,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         UniformRow{"OneByOneLevel4bpp", false, 1, 1, Opaque, OpaqueRgba},
         UniformRow{"TwoByTwoLevel2bpp", true, 2, 2, Opaque | ModeBit, OpaqueRgba},
         UniformRow{"EightByTwoLevel2bpp", true, 8, 2, Translucent, TranslucentRgba}),
-    RowName<UniformRow>);
+    testsupport::CaseName());
 
 struct ModulationRow {
     const char* name;
@@ -192,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModulationRow{"InterpolatedHorizontalRounded", true, ModeBit, 0x0000030Bu, 1, 0, Grey(223)},
         ModulationRow{"InterpolatedVerticalRounded", true, ModeBit, 0x01100303u, 1, 0, Grey(191)},
         ModulationRow{"InterpolatedVerticalFlagTexel", true, ModeBit, 0x01100303u, 4, 2, Black0}),
-    RowName<ModulationRow>);
+    testsupport::CaseName());
 
 struct UpscaleRow {
     const char* name;
@@ -248,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpscaleRow{"SmallLevelCorner", false, 4, 4, -1, 0, 0, Rgba{63, 63, 63, 255}},
         UpscaleRow{"SmallLevelCentre", false, 4, 4, -1, 2, 2, White},
         UpscaleRow{"SmallLevelFarCorner", false, 4, 4, -1, 3, 3, Rgba{143, 143, 143, 255}}),
-    RowName<UpscaleRow>);
+    testsupport::CaseName());
 
 struct OrderRow {
     const char* name;
@@ -345,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                                32,
                                8,
                                {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}}}),
-    RowName<OrderRow>);
+    testsupport::CaseName());
 
 struct SizeRow {
     const char* name;
@@ -373,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeRow{"EightAt2bpp", 8, 8, true, 32}, SizeRow{"TwoBy32At2bpp", 2, 32, true, 128},
         SizeRow{"PartBlocksRoundUp", 12, 12, false, 72},
         SizeRow{"LargestWidth", 2147483647, 1, true, 4294967296}),
-    RowName<SizeRow>);
+    testsupport::CaseName());
 
 struct BadInputRow {
     const char* name;
@@ -403,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(PVRTCDecoder, BadInputTest,
                                            BadInputRow{"NegativeWidth", -8, 8, false, 32},
                                            BadInputRow{"NonPowerOfTwoGrid", 12, 12, false, 72},
                                            BadInputRow{"HugeWidth", 2147483647, 8, false, 32}),
-                         RowName<BadInputRow>);
+                         testsupport::CaseName());
 
 TEST(PVRTCDecoder, ShortInputMessageNamesTheSizes) {
     const std::vector<std::uint8_t> data(127);

@@ -4,6 +4,7 @@
 
 #include "engine/Texture2D.h"
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -102,8 +103,7 @@ TEST_P(PVRTextureLevels, WalkGivesTheLevelSizes) {
     EXPECT_EQ(pvr.InternalFormat(), c.internalFormat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PVRTextureLevels, ::testing::ValuesIn(LevelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, PVRTextureLevels, ::testing::ValuesIn(LevelCases), testsupport::CaseName());
 
 TEST(PVRTexture, LevelsCopyTheirBytesInOrder) {
     auto file = PvrFile(8, 8, PVRTC4, 64);
@@ -168,7 +168,7 @@ TEST_P(PVRTextureRefused, RaisesInvalidOperationAndKeepsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PVRTextureRefused, ::testing::ValuesIn(RefusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 class PVRTextureFile : public testsupport::GLTest {
 protected:
@@ -212,8 +212,7 @@ TEST_P(PVRTextureNoFile, RaisesFileNotFoundWithThePath) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PVRTextureNoFile, ::testing::ValuesIn(NoFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PVRTextureNoFile, ::testing::ValuesIn(NoFileCases), testsupport::CaseName());
 
 // 16 x 16 at 4 bits per pixel with five levels: 128 + 32 + 32 + 32 + 32 bytes.
 TEST_F(PVRTextureFile, EveryTruncationIsRefusedNamingTheFileBeforeAnyUpload) {

@@ -1,5 +1,6 @@
 // The point helpers: the fast inverse square root's known values and bounds, and normalising with it.
 #include "engine/support/PointMath.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(PointMathTest, PointMathInvSqrt,
                                            InvSqrtCase{"Four", 4, 0.4991541f},
                                            InvSqrtCase{"TwentyFive", 25, 0.1996895f},
                                            InvSqrtCase{"Zero", 0, 1.9818029e19f}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST(PointMathTest, InvSqrtNeverOvershootsAndStaysWithinTheBound) {
     for (float x = 1e-6f; x < 1e7f; x *= 1.37f) {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(PointMathTest, PointMathNormalize,
                          ::testing::Values(NormalizeCase{"ThreeFour", {3, 4}, {0.5990686f, 0.7987581f}},
                                            NormalizeCase{"UnitX", {1, 0}, {0.9983081f, 0}},
                                            NormalizeCase{"Origin", {0, 0}, {0, 0}}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST(PointMathTest, ScaleMultipliesBothCoordinates) {
     EXPECT_EQ(PointMath::Scale({2, -3}, 1.5f), (platform::CGPoint{3, -4.5f}));

@@ -2,6 +2,7 @@
 // the default OpenAL device must then open.
 #include "platform/audiotoolbox/AudioOutput.h"
 
+#include "tests/support/CaseName.h"
 #include "tests/support/TempFolder.h"
 
 #include <AL/alc.h>
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   Drivers,
                   AudioBackendChoice::UserConfigured}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // This machine has no sound card: after the start-up choice the default device opens all the same.
 TEST(AudioOutputTest, DefaultDeviceOpensAfterPreparing) {

@@ -1,5 +1,6 @@
 // The audio session answers with the phone's status codes and reads the simulated hardware volume.
 #include "platform/audiotoolbox/AudioSession.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Activating", true, [] { return AudioSessionSetActive(true); }, kAudioSessionNoError},
         StatusCase{"DeactivatingWhileInactive", true, [] { return AudioSessionSetActive(false); },
                    kAudioSessionNoError}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(AudioSessionTest, StatusCodesAreTheFourCharacterCodes) {
     EXPECT_EQ(kAudioSessionNotInitialized, 0x21696e69);

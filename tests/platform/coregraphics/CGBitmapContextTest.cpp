@@ -2,6 +2,7 @@
 // and the layouts that are refused.
 #include "platform/coregraphics/CGBitmapContext.h"
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST_P(CGBitmapContextLayout, PictureLandsInTheFirstRowsTopRowFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CGBitmapContextLayout, ::testing::ValuesIn(LayoutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 std::vector<std::uint8_t> DrawOnePixel(const CGImageRef& image) {
     std::vector<std::uint8_t> buffer(4, 0);
@@ -136,8 +137,7 @@ TEST_P(CGImageSource, DrawsPremultiplied) {
     EXPECT_EQ(DrawOnePixel(GetParam().image()), GetParam().drawn);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, CGImageSource, ::testing::ValuesIn(SourceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, CGImageSource, ::testing::ValuesIn(SourceCases), testsupport::CaseName());
 
 TEST(CGBitmapContext, OriginIsBottomLeftSoAnUntranslatedPictureSitsInTheLastRows) {
     std::vector<std::uint8_t> buffer(3, 0);

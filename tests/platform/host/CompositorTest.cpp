@@ -13,8 +13,10 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/HeadlessApp.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/PixelMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +30,6 @@ namespace {
 
 using namespace platform;
 using Rgb = std::array<int, 3>;
-
-Rgb At(testsupport::HeadlessApp& app, int x, int y) {
-    const std::uint32_t argb = app.Screen().Pixel(x, y);
-    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
-}
-
-::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 2) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(actual[i] - expected[i]) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << "rgb(" << actual[0] << ", " << actual[1] << ", " << actual[2] << "), expected rgb("
-                   << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 constexpr Rgb Black{0, 0, 0};
 constexpr Rgb White{255, 255, 255};
@@ -117,12 +103,12 @@ TEST_F(CompositorTest, APresentedGLFrameLandsExactlyAtTheViewsFrameUpright) {
     drawable.Present(Green, Blue, 40);
     app.Advance(0);
 
-    EXPECT_TRUE(Near(At(app, 40, 60), Blue));
-    EXPECT_TRUE(Near(At(app, 139, 99), Blue));
-    EXPECT_TRUE(Near(At(app, 40, 100), Green));
-    EXPECT_TRUE(Near(At(app, 139, 139), Green));
+    EXPECT_THAT(app.ScreenPixel(40, 60), testsupport::PixelNear(Blue, 2));
+    EXPECT_THAT(app.ScreenPixel(139, 99), testsupport::PixelNear(Blue, 2));
+    EXPECT_THAT(app.ScreenPixel(40, 100), testsupport::PixelNear(Green, 2));
+    EXPECT_THAT(app.ScreenPixel(139, 139), testsupport::PixelNear(Green, 2));
     for (auto [x, y] : {std::pair{39, 60}, {140, 60}, {40, 59}, {40, 140}, {139, 140}}) {
-        EXPECT_TRUE(Near(At(app, x, y), Black)) << x << ", " << y;
+        EXPECT_THAT(app.ScreenPixel(x, y), testsupport::PixelNear(Black, 2)) << x << ", " << y;
     }
 }
 
@@ -154,7 +140,7 @@ TEST_P(CompositorCoverTest, GLViewIsDrawnInTreeOrder) {
     Drawable drawable(view);
     drawable.Present(Green, Green, 0);
     app.Advance(0);
-    EXPECT_TRUE(Near(At(app, 120, 120), c.expected));
+    EXPECT_THAT(app.ScreenPixel(120, 120), testsupport::PixelNear(c.expected, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompositorCoverTest,
@@ -163,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompositorCoverTest,
                                            CoverCase{"HiddenOverAnEarlierSibling", true, false, true, Red},
                                            CoverCase{"OverAnEarlierSibling", false, false, true, Green},
                                            CoverCase{"CoveredByALaterSibling", false, true, false, White}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 struct FullScreenCase {
     const char* name;
@@ -200,11 +186,11 @@ TEST_P(CompositorFullScreenTest, AWholeScreenGLPictureLeavesOutOnlyWhatItHides) 
         drawable.Present(Green, Green, 0);
     }
     app.Advance(0);
-    ASSERT_TRUE(Near(At(app, 160, 240), White));
+    ASSERT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(White, 2));
 
     white->RemoveFromSuperview();
     app.Advance(0);
-    EXPECT_TRUE(Near(At(app, int(c.probe.x), int(c.probe.y)), c.expected));
+    EXPECT_THAT(app.ScreenPixel(int(c.probe.x), int(c.probe.y)), testsupport::PixelNear(c.expected, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FullScreenCase{"ShiftedButShownWhereItLies", 20, true, false, {290, 240}, Green},
                       FullScreenCase{"NotPresentedYet", 0, false, false, {160, 240}, Blue},
                       FullScreenCase{"UnderItsOwnSubview", 0, true, true, {120, 120}, Red}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // A composition that puts Cairo in an error state (a frame at no finite place) spoils no later one.
 TEST_F(CompositorTest, AFailedDrawingLeavesTheNextCompositionWhole) {
@@ -228,8 +214,8 @@ TEST_F(CompositorTest, AFailedDrawingLeavesTheNextCompositionWhole) {
     box->SetBackgroundColor(UIColor::WhiteColor());
     window->AddSubview(box);
     app.Advance(0);
-    EXPECT_TRUE(Near(At(app, 20, 20), White));
-    EXPECT_TRUE(Near(At(app, 200, 300), Blue));
+    EXPECT_THAT(app.ScreenPixel(20, 20), testsupport::PixelNear(White, 2));
+    EXPECT_THAT(app.ScreenPixel(200, 300), testsupport::PixelNear(Blue, 2));
 }
 
 struct ImageCase {
@@ -259,11 +245,11 @@ TEST_P(CompositorImageTest, ImageViewsComposePremultipliedPixels) {
 
     const int x0 = int(c.frame.X()), y0 = int(c.frame.Y());
     const int x1 = int(c.frame.X() + c.frame.Width()) - 1, y1 = int(c.frame.Y() + c.frame.Height()) - 1;
-    EXPECT_TRUE(Near(At(app, x0, y0), c.expected, 3));
-    EXPECT_TRUE(Near(At(app, x1, y1), c.expected, 3));
-    EXPECT_TRUE(Near(At(app, x0 - 1, y0), White));
-    EXPECT_TRUE(Near(At(app, x1 + 1, y1), White));
-    EXPECT_TRUE(Near(At(app, x0, y1 + 1), White));
+    EXPECT_THAT(app.ScreenPixel(x0, y0), testsupport::PixelNear(c.expected, 3));
+    EXPECT_THAT(app.ScreenPixel(x1, y1), testsupport::PixelNear(c.expected, 3));
+    EXPECT_THAT(app.ScreenPixel(x0 - 1, y0), testsupport::PixelNear(White, 2));
+    EXPECT_THAT(app.ScreenPixel(x1 + 1, y1), testsupport::PixelNear(White, 2));
+    EXPECT_THAT(app.ScreenPixel(x0, y1 + 1), testsupport::PixelNear(White, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,14 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"FullyTransparent", kCGImageAlphaPremultipliedLast, {0, 0, 0, 0}, {10, 20, 8, 8}, White},
         ImageCase{
             "NoAlphaIgnoresTheFourthByte", kCGImageAlphaNoneSkipLast, {0, 255, 0, 0}, {10, 20, 8, 8}, Green}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 // Counts bright, nearly white pixels in a rectangle of the screen (text).
 int WhitePixels(testsupport::HeadlessApp& app, CGRect box) {
     int count = 0;
     for (int y = int(box.Y()); y < int(box.Y() + box.Height()); ++y) {
         for (int x = int(box.X()); x < int(box.X() + box.Width()); ++x) {
-            const Rgb p = At(app, x, y);
+            const Rgb p = app.ScreenPixel(x, y);
             count += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
     }
@@ -298,15 +284,15 @@ int WhitePixels(testsupport::HeadlessApp& app, CGRect box) {
 TEST_F(CompositorTest, AnAlertShowsItsBoxAndTextAndGoesAwayOnItsButton) {
     window->SetBackgroundColor(UIColor::GrayColor());
     app.Advance(0);
-    const Rgb gray = At(app, 5, 5);
+    const Rgb gray = app.ScreenPixel(5, 5);
     auto alert = std::make_shared<UIAlertView>("Sound is off", "Turn the volume up to hear the tone.", "OK");
     alert->Show();
     app.Advance(0);
 
     const CGRect box = alert->Frame();
     // Dimmed around the box, dark blue inside it, text in white.
-    EXPECT_LT(At(app, 5, 5)[0], gray[0] - 40);
-    const Rgb inside = At(app, int(box.X()) + 6, int(box.Y() + box.Height() / 2));
+    EXPECT_LT(app.ScreenPixel(5, 5)[0], gray[0] - 40);
+    const Rgb inside = app.ScreenPixel(int(box.X()) + 6, int(box.Y() + box.Height() / 2));
     EXPECT_GT(inside[2], inside[0] + 30);
     const CGRect title(box.X() + alert->TitleFrame().X(), box.Y() + alert->TitleFrame().Y(),
                        alert->TitleFrame().Width(), alert->TitleFrame().Height());
@@ -320,8 +306,8 @@ TEST_F(CompositorTest, AnAlertShowsItsBoxAndTextAndGoesAwayOnItsButton) {
     app.Tap({box.X() + button.X() + button.Width() / 2, box.Y() + button.Y() + button.Height() / 2});
     app.Advance(0);
     EXPECT_FALSE(alert->IsVisible());
-    EXPECT_TRUE(Near(At(app, 5, 5), gray));
-    EXPECT_TRUE(Near(At(app, 160, 240), gray));
+    EXPECT_THAT(app.ScreenPixel(5, 5), testsupport::PixelNear(gray, 2));
+    EXPECT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(gray, 2));
 }
 
 TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDuration) {
@@ -329,7 +315,7 @@ TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDur
     page->SetBackgroundColor(UIColor::RedColor());
     window->AddSubview(page);
     app.Advance(0);
-    EXPECT_TRUE(Near(At(app, 5, 240), Red));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Red, 2));
 
     UIView::BeginAnimations();
     UIView::SetAnimationDuration(0.8);
@@ -342,19 +328,19 @@ TEST_F(CompositorTest, AFlipNarrowsTheViewMidwayAndShowsTheNewContentAfterItsDur
     app.Advance(0.2);
     // A quarter through, the old page is turned away: narrower than the screen, black beside it.
     EXPECT_GE(app.ScreenCompositor().CompositionCount() - before, 12u);
-    EXPECT_TRUE(Near(At(app, 5, 240), Black));
-    EXPECT_TRUE(Near(At(app, 314, 240), Black));
-    EXPECT_TRUE(Near(At(app, 160, 240), Red));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Black, 2));
+    EXPECT_THAT(app.ScreenPixel(314, 240), testsupport::PixelNear(Black, 2));
+    EXPECT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(Red, 2));
 
     app.Advance(0.4);
     // Three quarters through, the new page is widening.
-    EXPECT_TRUE(Near(At(app, 5, 240), Black));
-    EXPECT_TRUE(Near(At(app, 160, 240), Blue));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Black, 2));
+    EXPECT_THAT(app.ScreenPixel(160, 240), testsupport::PixelNear(Blue, 2));
 
     app.Advance(0.3);
     EXPECT_FALSE(app.ScreenCompositor().IsAnimating());
-    EXPECT_TRUE(Near(At(app, 5, 240), Blue));
-    EXPECT_TRUE(Near(At(app, 314, 10), Blue));
+    EXPECT_THAT(app.ScreenPixel(5, 240), testsupport::PixelNear(Blue, 2));
+    EXPECT_THAT(app.ScreenPixel(314, 10), testsupport::PixelNear(Blue, 2));
 }
 
 // Halfway through the first half of a flip the old page is turned a quarter of the way to edge-on: the
@@ -384,7 +370,9 @@ TEST_P(CompositorFlipTest, TheEdgeTurningTowardsTheViewerIsTheTallerOne) {
     UIView::CommitAnimations();
     app.Advance(0.2);
 
-    auto red = [&](int x, int y) { return Near(At(app, x, y), Red, 40); };
+    auto red = [&](int x, int y) {
+        return ::testing::Value(app.ScreenPixel(x, y), testsupport::PixelNear(Red, 40));
+    };
     int left = 0, right = 319;
     while (left < 320 && !red(left, 240)) {
         ++left;
@@ -411,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
     Directions, CompositorFlipTest,
     ::testing::Values(FlipCase{"FromRight", UIViewAnimationTransition::FlipFromRight, true},
                       FlipCase{"FromLeft", UIViewAnimationTransition::FlipFromLeft, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(CompositorTest, ComposesOnlyWhenSomethingChanged) {
     auto view = std::make_shared<GLView>(CGRect(0, 0, 320, 480));
@@ -437,7 +425,7 @@ TEST_F(CompositorTest, ComposesOnlyWhenSomethingChanged) {
     drawable.Present(Green, Green, 0);
     app.Advance(0.1);
     EXPECT_EQ(compositor.CompositionCount(), settled + 2);
-    EXPECT_TRUE(Near(At(app, 10, 10), Green));
+    EXPECT_THAT(app.ScreenPixel(10, 10), testsupport::PixelNear(Green, 2));
     timer->Invalidate();
 }
 

@@ -1,14 +1,20 @@
-// Start-up against displays that cannot show a window: the program refuses with exit status 2 and says
+// The process entry: with a display it starts in the bundle's folder with sound output and calls Main;
+// without one, or against displays that cannot show a window, it refuses with exit status 2 and says
 // which display it could not open, unless the user named SDL's video driver, which then runs.
 #include "platform/host/ProcessEntry.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIApplication.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/NeedsDisplay.h"
 
+#include <AL/alc.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +90,50 @@ TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWa
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, ProcessEntryDisplayTest, ::testing::ValuesIn(DisplayCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
+
+TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
+    NEEDS_A_DISPLAY();
+    const char* args[] = {"Gadget", "--flag"};
+    std::vector<std::string> received;
+    bool soundOpened = false;
+    const int status = host::RunProgram(2, const_cast<char**>(args), [&](const std::vector<std::string>& a) {
+        received = a;
+        ALCdevice* device = alcOpenDevice(nullptr);
+        soundOpened = device != nullptr;
+        if (device) {
+            alcCloseDevice(device);
+        }
+    });
+    UIApplication::Shutdown();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(received, (std::vector<std::string>{"--flag"}));
+    EXPECT_TRUE(soundOpened);
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(std::filesystem::current_path(), folder);
+    EXPECT_EQ(NSBundle::MainBundlePath(), folder.string());
+}
+
+TEST(ProcessEntryTest, WithoutADisplayItSaysSoAndDoesNotCallMain) {
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    bool called = false;
+    char name[] = "Gadget";
+    char* argv[] = {name, nullptr};
+    testing::internal::CaptureStderr();
+    const int status = host::RunProgram(1, argv, [&](const std::vector<std::string>&) { called = true; });
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!display.empty()) {
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    if (!wayland.empty()) {
+        setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_FALSE(called);
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+}
 
 } // namespace

@@ -1,97 +1,21 @@
 // The windowed host in a real X server: the window and its scale, the screen shown in it, the mouse as
-// the finger, the hardware keys, closing; and the process entry. Without a display each test runs
-// itself again under xvfb-run, so the tests run wherever Xvfb is installed; else they are skipped.
+// the finger, the hardware keys, closing. Without a display each test runs itself again under xvfb-run,
+// so the tests run wherever Xvfb is installed; else they are skipped.
 #include "platform/host/WindowedHost.h"
 #include "platform/audiotoolbox/AudioSession.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "platform/host/DesktopOpener.h"
-#include "platform/host/ProcessEntry.h"
 #include "platform/uikit/UIApplication.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/NeedsDisplay.h"
 
-#include <AL/alc.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace platform;
 using host::WindowedHost;
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (std::size_t start = 0; start <= rest.size();) {
-        std::size_t end = rest.find(':', start);
-        std::string folder = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) {
-            return true;
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
-// Runs argv and returns its exit status (-1 when it did not start or did not exit normally).
-int Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs the current test again in an X server of its own.
-void RerunUnderXvfb() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    EXPECT_EQ(Run({"xvfb-run", "-a", self, filter}), 0)
-        << "the test failed in its X server (see its output above)";
-}
-
-// Without a display: the test runs again under xvfb-run and this run ends, or it is skipped.
-#define NEEDS_A_DISPLAY()                                                                                    \
-    if (!HasDisplay()) {                                                                                     \
-        if (!OnPath("xvfb-run")) {                                                                           \
-            GTEST_SKIP() << "no display, and xvfb-run is not installed to make one";                         \
-        }                                                                                                    \
-        RerunUnderXvfb();                                                                                    \
-        return;                                                                                              \
-    }
 
 class Recorder : public UIView {
 public:
@@ -284,72 +208,6 @@ TEST_F(WindowedHostTest, ClosingTheWindowEndsTheRunLoop) {
     WindowEvent(SDL_WINDOWEVENT_CLOSE);
     host->RunMainLoop(*UIApplication::SharedApplication());
     EXPECT_TRUE(UIApplication::SharedApplication()->IsQuitRequested());
-}
-
-TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
-    NEEDS_A_DISPLAY();
-    const char* args[] = {"Gadget", "--flag"};
-    std::vector<std::string> received;
-    bool soundOpened = false;
-    const int status = host::RunProgram(2, const_cast<char**>(args), [&](const std::vector<std::string>& a) {
-        received = a;
-        ALCdevice* device = alcOpenDevice(nullptr);
-        soundOpened = device != nullptr;
-        if (device) {
-            alcCloseDevice(device);
-        }
-    });
-    UIApplication::Shutdown();
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(received, (std::vector<std::string>{"--flag"}));
-    EXPECT_TRUE(soundOpened);
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    EXPECT_EQ(std::filesystem::current_path(), folder);
-    EXPECT_EQ(NSBundle::MainBundlePath(), folder.string());
-}
-
-TEST(ProcessEntryTest, WithoutADisplayItSaysSoAndDoesNotCallMain) {
-    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    bool called = false;
-    char name[] = "Gadget";
-    char* argv[] = {name, nullptr};
-    testing::internal::CaptureStderr();
-    const int status = host::RunProgram(1, argv, [&](const std::vector<std::string>&) { called = true; });
-    const std::string said = testing::internal::GetCapturedStderr();
-    if (!display.empty()) {
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    if (!wayland.empty()) {
-        setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
-    }
-    EXPECT_EQ(status, 2);
-    EXPECT_FALSE(called);
-    EXPECT_NE(said.find("no display"), std::string::npos) << said;
-}
-
-TEST(DesktopOpenerTest, TheURLReachesTheOpenerAsOneUnreadArgument) {
-    const testsupport::TempFolder folder;
-    const auto script = folder.File("opener");
-    const auto record = folder.File("args");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string() << "'\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    const std::string url = "https://example.org/a b;$(touch " + folder.File("pwned").string() + ")&c=`id`";
-    auto child = host::SpawnOpener(url, script.string());
-    ASSERT_TRUE(child);
-    int status = 0;
-    waitpid(*child, &status, 0);
-    std::ifstream in(record);
-    std::string count, argument;
-    std::getline(in, count);
-    std::getline(in, argument);
-    EXPECT_EQ(count, "1");
-    EXPECT_EQ(argument, url);
-    EXPECT_FALSE(std::filesystem::exists(folder.File("pwned")));
-    EXPECT_FALSE(host::SpawnOpener("--help", script.string()));
-    EXPECT_FALSE(host::SpawnOpener("", script.string()));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/system/Errors.h"
 #include "platform/system/Thread.h"
 #include "platform/uikit/UIView.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,7 @@ TEST_P(EAGLContextReadTest, EachPresentShowsTheBoundRenderbuffersPictureOfTheMom
 INSTANTIATE_TEST_SUITE_P(Reads, EAGLContextReadTest,
                          ::testing::Values(ReadCase{"InTheLayersByteOrder", false},
                                            ReadCase{"AsRgbaReorderedAfter", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST(CAEAGLLayerContentsTest, APixelOutsideThePictureRaises) {
     CAEAGLLayer::Contents contents;

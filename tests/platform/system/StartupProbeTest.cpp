@@ -1,6 +1,7 @@
 // The start-up probe: the process's age against a clock read when the test program was loaded, and the
 // reveal line that the environment asks for, printed once after the host's next present.
 #include "platform/system/StartupProbe.h"
+#include "tests/support/CaseName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,6 @@ TEST_P(StartupProbeReportTest, PrintsOneLineAtTheNextReportWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(Environment, StartupProbeReportTest,
                          ::testing::Values(ReportCase{"Asked", "1", true}, ReportCase{"Unset", {}, false},
                                            ReportCase{"Empty", "", false}, ReportCase{"Zero", "0", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempFolder.h"
 
@@ -182,7 +183,7 @@ const Malformed malformed[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedInterfaceFileTest, ::testing::ValuesIn(malformed),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 // Views nested `levels` deep, the innermost at objects[0].subviews[0]...; under a controller the
 // outermost view is the controller's view.
@@ -240,7 +241,7 @@ const Nesting nestings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileNestingTest, ::testing::ValuesIn(nestings),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 // Outlets between the file's objects, however they point, leave nothing alive once the load's result
 // is dropped; while it is kept they read the objects they name.
@@ -297,7 +298,7 @@ const OutletShape outletShapes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileOutletOwnershipTest, ::testing::ValuesIn(outletShapes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST_F(InterfaceFileTest, OwnerOutletsKeepTheirObjectsWhenTheLoadIsDropped) {
     InterfaceFile::Parse(completeFile, "Main.json", &owner);
@@ -362,7 +363,7 @@ const NamedImage namedImages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileImageTest, ::testing::ValuesIn(namedImages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST(InterfaceFileLoadTest, MissingFileRaisesFileNotFound) {
     EXPECT_THROW(InterfaceFile::Load("/nonexistent/Main.json", nullptr), FileNotFoundException);

@@ -6,6 +6,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ButtonCase{"Inside", {170, 180}, {"button down", "button up inside"}},
                       ButtonCase{"JustOutside", {180, 180}, {"button down"}},
                       ButtonCase{"FarAway", {10, 10}, {"button down"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(TouchTest, HiddenViewsAndViewsIgnoringInteractionAreNeverHit) {
     auto cover = std::make_shared<UIView>(CGRect(0, 0, 320, 480));

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,6 @@ TEST_P(UIApplicationMainEndTest, TheTerminationEventFollowsTheLoopBeforeTheShutD
 
 INSTANTIATE_TEST_SUITE_P(Ends, UIApplicationMainEndTest,
                          ::testing::Values(EndCase{"LoopReturns", false}, EndCase{"LoopRaises", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/system/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +100,7 @@ TEST_P(UIImageBadFile, GivesNull) {
     EXPECT_EQ(UIImage::ImageNamed(name), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UIImageBadFile, ::testing::ValuesIn(BadFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, UIImageBadFile, ::testing::ValuesIn(BadFiles), testsupport::CaseName());
 
 TEST_P(UIImageBadFile, LoadNamedSaysTheFileIsThereButCannotBeDecoded) {
     const std::string name = std::string(GetParam().name) + "-load.png";
