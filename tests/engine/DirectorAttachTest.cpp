@@ -34,12 +34,9 @@ using platform::CGSize;
 using platform::UIInterfaceOrientation;
 using testsupport::Matrix;
 using testsupport::MatrixNear;
+using testsupport::Translation;
 
 using DirectorAttachTest = testsupport::DirectorGLTest;
-
-Matrix Translation(float x, float y, float z) {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-}
 
 TEST_F(DirectorAttachTest, SetsViewportBlendingDepthTestAndTheProjection) {
     GLint viewport[4] = {};

@@ -25,11 +25,8 @@ using testsupport::DirectorGLTest;
 using testsupport::Matrix;
 using testsupport::MatrixNear;
 using testsupport::RecordingNode;
+using testsupport::Translation;
 using Log = RecordingNode::Log;
-
-Matrix Translation(float x, float y, float z) {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-}
 
 CGPoint Apply(const std::array<GLfloat, 16>& m, CGPoint p) {
     return {m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13]};

@@ -23,6 +23,11 @@ using Rgba = std::array<std::uint8_t, 4>;
 // A GL matrix: 16 floats, column-major.
 using Matrix = std::array<GLfloat, 16>;
 
+// A translation by (x, y, z).
+inline Matrix Translation(float x, float y, float z) {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
+
 class GLTest : public ::testing::Test {
 protected:
     static constexpr int Width = 320;
