@@ -4,7 +4,6 @@
 
 #include "app/CafFile.h"
 
-#include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
@@ -109,62 +108,36 @@ void SetHardwareStorageWhereOffered(ALuint bufferName) {
 } // namespace
 
 OpenALContext OpenALContext::OpenDefault() {
-    constexpr const char* NoDevice = "OpenALSound: the default OpenAL output device cannot be opened";
-    constexpr const char* NoContext = "OpenALSound: no OpenAL context can be created on the default device";
     OpenALContext owner;
     // The output the process started with, the first time; a fresh one after that.
-    if (std::optional<platform::StartedAudioOutput> started = platform::AudioOutputStart::Take()) {
-        using Failure = platform::StartedAudioOutput::Failure;
-        if (started->Error() == Failure::Device) {
-            throw platform::Exception(NoDevice);
-        }
-        if (started->Error() == Failure::Context) {
-            throw platform::Exception(NoContext);
-        }
-        owner.device = started->Device();
-        owner.context = started->Context();
-        started->Release();
-        ++OpenContexts();
-    } else {
-        owner.device = alcOpenDevice(nullptr);
-        if (!owner.device) {
-            throw platform::Exception(NoDevice);
-        }
-        ++OpenContexts();
-        const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
-        owner.context = alcCreateContext(owner.device, attributes);
-        if (!owner.context) {
-            throw platform::Exception(NoContext);
-        }
+    std::optional<platform::StartedAudioOutput> started = platform::AudioOutputStart::Take();
+    owner.output = started ? std::move(*started) : platform::StartedAudioOutput::OpenDefault();
+    switch (owner.output.Error()) {
+    case platform::StartedAudioOutput::Failure::Device:
+        throw platform::Exception("OpenALSound: the default OpenAL output device cannot be opened");
+    case platform::StartedAudioOutput::Failure::Context:
+        throw platform::Exception("OpenALSound: no OpenAL context can be created on the default device");
+    case platform::StartedAudioOutput::Failure::None:
+        break;
     }
-    if (!alcMakeContextCurrent(owner.context)) {
+    ++OpenContexts();
+    if (!alcMakeContextCurrent(owner.Context())) {
         throw platform::Exception("OpenALSound: the OpenAL context cannot be made current");
     }
     return owner;
 }
 
-OpenALContext::OpenALContext(OpenALContext&& other) noexcept
-    : device(std::exchange(other.device, nullptr))
-    , context(std::exchange(other.context, nullptr)) {}
-
 OpenALContext& OpenALContext::operator=(OpenALContext&& other) noexcept {
     if (this != &other) {
         Reset();
-        device = std::exchange(other.device, nullptr);
-        context = std::exchange(other.context, nullptr);
+        output = std::move(other.output);
     }
     return *this;
 }
 
 void OpenALContext::Reset() {
-    if (context) {
-        if (alcGetCurrentContext() == context) {
-            alcMakeContextCurrent(nullptr);
-        }
-        alcDestroyContext(std::exchange(context, nullptr));
-    }
-    if (device) {
-        alcCloseDevice(std::exchange(device, nullptr));
+    if (output.Device() != nullptr) {
+        output = platform::StartedAudioOutput();
         --OpenContexts();
     }
 }

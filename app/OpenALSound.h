@@ -5,6 +5,7 @@
 
 #include "app/CafAudioDescription.h"
 #include "engine/support/ResourceName.h"
+#include "platform/audiotoolbox/AudioOutputStart.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -25,18 +26,17 @@ public:
     ~OpenALContext() { Reset(); }
     OpenALContext(const OpenALContext&) = delete;
     OpenALContext& operator=(const OpenALContext&) = delete;
-    OpenALContext(OpenALContext&& other) noexcept;
+    OpenALContext(OpenALContext&& other) noexcept = default;
     OpenALContext& operator=(OpenALContext&& other) noexcept;
 
     void Reset();
-    ALCdevice* Device() const { return device; }
-    ALCcontext* Context() const { return context; }
+    ALCdevice* Device() const { return output.Device(); }
+    ALCcontext* Context() const { return output.Context(); }
     // Devices and contexts of this class open in the process, for tests.
     static int OpenCount();
 
 private:
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
+    platform::StartedAudioOutput output;
 };
 
 namespace Detail {

@@ -42,11 +42,6 @@ StartedAudioOutput StartedAudioOutput::OpenDefault() {
     return output;
 }
 
-void StartedAudioOutput::Release() noexcept {
-    device = nullptr;
-    context = nullptr;
-}
-
 void StartedAudioOutput::Close() noexcept {
     if (context != nullptr) {
         if (alcGetCurrentContext() == context) {

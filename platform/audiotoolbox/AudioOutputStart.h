@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// Owns a device and a context on it, neither made current. Move-only; the moved-from owner is empty.
+// Owns a device and a context on it; closing makes no context current if this one is, destroys the
+// context and closes the device. Move-only; the moved-from owner is empty.
 class StartedAudioOutput {
 public:
     enum class Failure { None, Device, Context };
@@ -28,8 +29,6 @@ public:
     Failure Error() const { return failure; }
     ALCdevice* Device() const { return device; }
     ALCcontext* Context() const { return context; }
-    // Hands both to the caller, who releases them from now on.
-    void Release() noexcept;
 
 private:
     void Close() noexcept;
