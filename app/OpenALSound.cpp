@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -109,15 +108,13 @@ void SetHardwareStorageWhereOffered(ALuint bufferName) {
 
 OpenALContext OpenALContext::OpenDefault() {
     OpenALContext owner;
-    // The output the process started with, the first time; a fresh one after that.
-    std::optional<platform::StartedAudioOutput> started = platform::AudioOutputStart::Take();
-    owner.output = started ? std::move(*started) : platform::StartedAudioOutput::OpenDefault();
+    owner.output = platform::DefaultAudioOutput::Open();
     switch (owner.output.Error()) {
-    case platform::StartedAudioOutput::Failure::Device:
+    case platform::DefaultAudioOutput::Failure::Device:
         throw platform::Exception("OpenALSound: the default OpenAL output device cannot be opened");
-    case platform::StartedAudioOutput::Failure::Context:
+    case platform::DefaultAudioOutput::Failure::Context:
         throw platform::Exception("OpenALSound: no OpenAL context can be created on the default device");
-    case platform::StartedAudioOutput::Failure::None:
+    case platform::DefaultAudioOutput::Failure::None:
         break;
     }
     ++OpenContexts();
@@ -137,7 +134,7 @@ OpenALContext& OpenALContext::operator=(OpenALContext&& other) noexcept {
 
 void OpenALContext::Reset() {
     if (output.Device() != nullptr) {
-        output = platform::StartedAudioOutput();
+        output = platform::DefaultAudioOutput();
         --OpenContexts();
     }
 }

@@ -5,7 +5,7 @@
 
 #include "app/CafAudioDescription.h"
 #include "engine/support/ResourceName.h"
-#include "platform/audiotoolbox/AudioOutputStart.h"
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -36,7 +36,7 @@ public:
     static int OpenCount();
 
 private:
-    platform::StartedAudioOutput output;
+    platform::DefaultAudioOutput output;
 };
 
 namespace Detail {

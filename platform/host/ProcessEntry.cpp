@@ -2,11 +2,9 @@
 #include "platform/host/ProcessEntry.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
-#include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/host/QuitSignals.h"
 #include "platform/host/WindowedHost.h"
-#include "platform/quartz/EglContext.h"
 #include "platform/system/Errors.h"
 
 #include <algorithm>
@@ -14,7 +12,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 namespace platform::host {
 
@@ -25,30 +22,6 @@ bool Set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// The slow starts of the dependencies, EGL's display first (the program's Main needs it soonest), then
-// the sound output, on a worker while the main thread opens the window and loads the interface. The
-// launch takes them where it needs them, waiting if they are not ready; on the way out the worker is
-// joined and the output nobody took is closed.
-class DependencyStart {
-public:
-    DependencyStart() {
-        AudioOutputStart::Begin();
-        worker = std::jthread([] {
-            EglContext::PrepareDisplay();
-            AudioOutputStart::Open();
-        });
-    }
-    ~DependencyStart() {
-        worker.join();
-        AudioOutputStart::Discard();
-    }
-    DependencyStart(const DependencyStart&) = delete;
-    DependencyStart& operator=(const DependencyStart&) = delete;
-
-private:
-    std::jthread worker;
-};
-
 } // namespace
 
 int RunProgram(int argc, char** argv, const ProgramMain& main) {
@@ -56,10 +29,7 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         const std::filesystem::path bundle = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         std::filesystem::current_path(bundle);
         NSBundle::SetMainBundlePath(bundle.string());
-        // Before the worker: the backend choice is made through the environment, which must not change
-        // while another thread may read it.
         PrepareAudioOutput();
-        const DependencyStart dependencies;
 
         std::string name = bundle.stem().string();
         // A video driver asked for by name is the user's choice of display, whatever the variables say.

@@ -19,7 +19,7 @@ struct SharedDisplay {
     EGLDisplay display = EGL_NO_DISPLAY;
     bool surfaceless = false;
     // EGL's error after a failed initialisation. EGL keeps errors per thread, and the display may have
-    // been opened on the start-up worker, so the code is kept for the thread that reports it.
+    // been opened by another thread's first context, so the code is kept for the thread that reports it.
     EGLint error = EGL_SUCCESS;
 };
 
@@ -71,14 +71,6 @@ const SharedDisplay& OpenDisplay() {
 }
 
 } // namespace
-
-void EglContext::PrepareDisplay() {
-    // The fallback display may talk to the window system, which the main thread is opening meanwhile;
-    // only the surfaceless platform, which touches no window system, is started off the main thread.
-    if (ContainsWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
-        OpenDisplay();
-    }
-}
 
 EglContext::EglContext() {
     const SharedDisplay& shared = OpenDisplay();

@@ -17,10 +17,6 @@ public:
     EglContext(EglContext&& other) noexcept;
     EglContext& operator=(EglContext&& other) noexcept;
 
-    // Opens the process's display ahead of the first context, on any thread; a context made meanwhile
-    // waits for it. A failure is reported by the first context, as if it had opened the display itself.
-    static void PrepareDisplay();
-
     // Makes the context current on the calling thread; false when EGL refuses.
     bool MakeCurrent() const;
     bool IsCurrent() const;
