@@ -52,6 +52,8 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         host->Install();
         // The window is open: the sound output starts on a worker while Main opens the GL display and the
         // interface loads; the first sound takes it. Started only now, so a refused display starts nothing.
+        // The GL display stays on this thread: opening it is mostly the driver's library load, which holds
+        // the loader's lock, and SDL's start above needs that lock too, so the two do not overlap.
         const AudioOutputStart soundOutput;
         main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         return 0;
