@@ -4,6 +4,7 @@
 
 #include "app/CafFile.h"
 
+#include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -108,7 +110,9 @@ void SetHardwareStorageWhereOffered(ALuint bufferName) {
 
 OpenALContext OpenALContext::OpenDefault() {
     OpenALContext owner;
-    owner.output = platform::DefaultAudioOutput::Open();
+    // The output the process's start opened, the first time; a fresh one after that.
+    std::optional<platform::DefaultAudioOutput> started = platform::AudioOutputStart::Take();
+    owner.output = started ? std::move(*started) : platform::DefaultAudioOutput::Open();
     switch (owner.output.Error()) {
     case platform::DefaultAudioOutput::Failure::Device:
         throw platform::Exception("OpenALSound: the default OpenAL output device cannot be opened");

@@ -2,6 +2,7 @@
 #include "platform/host/ProcessEntry.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/host/QuitSignals.h"
 #include "platform/host/WindowedHost.h"
@@ -49,6 +50,11 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
             return 2;
         }
         host->Install();
+        // The window is open: the sound output starts on a worker while Main opens the GL display and the
+        // interface loads; the first sound takes it. Started only now, so a refused display starts nothing.
+        // The GL display stays on this thread: opening it is mostly the driver's library load, which holds
+        // the loader's lock, and SDL's start above needs that lock too, so the two do not overlap.
+        const AudioOutputStart soundOutput;
         main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         return 0;
     } catch (...) {

@@ -2,12 +2,13 @@
 // without one, or against displays that cannot show a window, it refuses with exit status 2 and says
 // which display it could not open, unless the user named SDL's video driver, which then runs.
 #include "platform/host/ProcessEntry.h"
+
+#include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/NeedsDisplay.h"
 
-#include <AL/alc.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,13 +100,12 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
     bool soundOpened = false;
     const int status = host::RunProgram(2, const_cast<char**>(args), [&](const std::vector<std::string>& a) {
         received = a;
-        ALCdevice* device = alcOpenDevice(nullptr);
-        soundOpened = device != nullptr;
-        if (device) {
-            alcCloseDevice(device);
-        }
+        // The output started for the first sound is there to take, opened.
+        const std::optional<DefaultAudioOutput> started = AudioOutputStart::Take();
+        soundOpened = started && started->Context() != nullptr;
     });
     UIApplication::Shutdown();
+    EXPECT_FALSE(AudioOutputStart::Take().has_value()) << "the start outlived the run";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(received, (std::vector<std::string>{"--flag"}));
     EXPECT_TRUE(soundOpened);
