@@ -6,6 +6,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/host/QuitSignals.h"
 #include "platform/host/WindowedHost.h"
+#include "platform/quartz/EglContext.h"
 #include "platform/system/Errors.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 namespace platform::host {
 
@@ -41,19 +43,21 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
             return 2;
         }
         const QuitSignals quitSignals;
+        // The GL display opens on a worker while SDL opens the window: opening it is mostly the driver's
+        // library load, which the host lets begin once SDL no longer needs the dynamic loader. Main's
+        // context waits for it. Joined on every way out, a refused display's included.
+        std::jthread displayStart;
         std::optional<WindowedHost> host;
         try {
-            host.emplace(name);
+            host.emplace(name, [&] { displayStart = std::jthread([] { EglContext::PrepareDisplay(); }); });
         } catch (const DisplayUnavailableException& error) {
             std::cerr << name << ": " << error.Message() << "; run it on a desktop, or under xvfb-run"
                       << std::endl;
             return 2;
         }
         host->Install();
-        // The window is open: the sound output starts on a worker while Main opens the GL display and the
-        // interface loads; the first sound takes it. Started only now, so a refused display starts nothing.
-        // The GL display stays on this thread: opening it is mostly the driver's library load, which holds
-        // the loader's lock, and SDL's start above needs that lock too, so the two do not overlap.
+        // The window is open: the sound output starts on a worker while Main makes its GL context and the
+        // interface loads; the first sound takes it.
         const AudioOutputStart soundOutput;
         main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         return 0;

@@ -1,9 +1,9 @@
 // The start of the program, as the phone's start-up code does it: the working directory becomes the
 // application bundle (the executable's folder), the sound output is chosen, the windowed host is put
-// in place, the sound output starts opening on a worker (AudioOutputStart) and the program's Main runs
-// with the command-line arguments. A run without a display is
-// refused: headless runs are for tests, which use the headless host. SIGTERM and SIGINT end the run as
-// closing the window does.
+// in place while the GL display opens on a worker, the sound output starts opening on another
+// (AudioOutputStart) and the program's Main runs with the command-line arguments. A run without a
+// display is refused: headless runs are for tests, which use the headless host. SIGTERM and SIGINT end
+// the run as closing the window does.
 #pragma once
 
 #include <functional>

@@ -67,23 +67,44 @@ void WindowedHost::WindowRelease::operator()(SDL_Window* value) const {
     SDL_DestroyWindow(value);
 }
 
-WindowedHost::WindowedHost(const std::string& title) {
+WindowedHost::Subsystems::~Subsystems() {
+    for (auto flags = started.rbegin(); flags != started.rend(); ++flags) {
+        SDL_QuitSubSystem(*flags);
+    }
+}
+
+bool WindowedHost::Subsystems::Start(std::uint32_t flags) {
+    if (SDL_InitSubSystem(flags) != 0) {
+        return false;
+    }
+    started.push_back(flags);
+    return true;
+}
+
+WindowedHost::WindowedHost(const std::string& title, const std::function<void()>& alongside) {
     // The window surface must stay a plain framebuffer: no renderer (and no GL context) behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL's own handlers would turn SIGINT and SIGTERM into its quit event; QuitSignals notes them instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // The events start first: they load D-Bus and look up its functions, SDL's last use of the dynamic
+    // loader. A library load begun alongside holds the loader's lock, which opening the display below
+    // does not need.
+    if (!subsystems.Start(SDL_INIT_EVENTS)) {
+        throw Exception(SdlError("SDL_InitSubSystem(SDL_INIT_EVENTS)"));
+    }
+    if (alongside) {
+        alongside();
+    }
+    if (!subsystems.Start(SDL_INIT_VIDEO)) {
         throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!IsWindowSystemDriver(driver) && Variable("SDL_VIDEODRIVER") == nullptr) {
         const std::string name = driver ? driver : "unknown";
-        std::string message = "cannot open " + DisplayNames() + " (SDL could only fall back to its '" + name +
-                              "' video driver, which shows no window; SDL_VIDEODRIVER=" + name +
-                              " runs on it anyway)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw DisplayUnavailableException(message);
+        throw DisplayUnavailableException(
+            "cannot open " + DisplayNames() + " (SDL could only fall back to its '" + name +
+            "' video driver, which shows no window; SDL_VIDEODRIVER=" + name + " runs on it anyway)");
     }
     SDL_Rect desktop{0, 0, ScreenWidth, ScreenHeight};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
@@ -93,16 +114,11 @@ WindowedHost::WindowedHost(const std::string& title) {
     window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_SHOWN));
     if (!window) {
-        std::string message = SdlError("SDL_CreateWindow");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Exception(message);
+        throw Exception(SdlError("SDL_CreateWindow"));
     }
 }
 
-WindowedHost::~WindowedHost() {
-    window.reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+WindowedHost::~WindowedHost() = default;
 
 std::uint32_t WindowedHost::WindowId() const {
     return SDL_GetWindowID(window.get());

@@ -9,6 +9,7 @@
 #include "platform/system/Errors.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,12 @@ public:
 
 class WindowedHost : public Host {
 public:
-    // Opens the window titled `title`. DisplayUnavailableException without a real display,
-    // platform::Exception when the window cannot be made.
-    explicit WindowedHost(const std::string& title);
+    // Opens the window titled `title`. `alongside`, when given, runs once SDL's own libraries are loaded
+    // and before the display opens: work it starts on another thread that loads libraries (the GL
+    // driver's) then overlaps the display's opening instead of waiting for it or holding it up.
+    // DisplayUnavailableException without a real display, platform::Exception when SDL cannot start or
+    // the window cannot be made.
+    explicit WindowedHost(const std::string& title, const std::function<void()>& alongside = {});
     ~WindowedHost() override;
 
     // Runs on the real clock, sleeping until the next timer, event or work for the main thread.
@@ -59,9 +63,25 @@ private:
     // shows them; the SDL call that failed, or null. A screen that looks as it did costs nothing.
     const char* CopyScreenToWindow();
 
+    // The SDL subsystems the host started, quit in the reverse order when it goes, or when its
+    // constructor fails after starting them.
+    class Subsystems {
+    public:
+        Subsystems() = default;
+        ~Subsystems();
+        Subsystems(const Subsystems&) = delete;
+        Subsystems& operator=(const Subsystems&) = delete;
+        // SDL_InitSubSystem; false, with SDL's error set, when it fails.
+        bool Start(std::uint32_t flags);
+
+    private:
+        std::vector<std::uint32_t> started;
+    };
     struct WindowRelease {
         void operator()(SDL_Window* window) const;
     };
+    // Before the window: it is destroyed before the subsystems quit.
+    Subsystems subsystems;
     struct SurfaceRelease {
         void operator()(SDL_Surface* surface) const;
     };

@@ -72,6 +72,10 @@ const SharedDisplay& OpenDisplay() {
 
 } // namespace
 
+void EglContext::PrepareDisplay() {
+    OpenDisplay();
+}
+
 EglContext::EglContext() {
     const SharedDisplay& shared = OpenDisplay();
     if (shared.display == EGL_NO_DISPLAY) {

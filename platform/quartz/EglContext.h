@@ -11,6 +11,9 @@ class EglContext {
 public:
     // Raises platform::Exception naming the EGL call that failed.
     EglContext();
+    // Opens the process's display now, so that the first context finds it open; a context made while
+    // another thread opens it waits for that. A failure is kept for the first context to raise.
+    static void PrepareDisplay();
     ~EglContext();
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;

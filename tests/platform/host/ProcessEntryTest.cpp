@@ -9,6 +9,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/NeedsDisplay.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,6 +85,7 @@ TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWa
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, row.status) << said;
     EXPECT_EQ(called, row.said == nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL was left started";
     if (row.said) {
         EXPECT_NE(said.find(std::string(": ") + row.said), std::string::npos) << said;
         EXPECT_NE(said.find("; run it on a desktop, or under xvfb-run"), std::string::npos) << said;

@@ -132,6 +132,24 @@ TEST_F(WindowedHostTest, OpensAWholeScaleWindowShowingTheScreen) {
     EXPECT_EQ(host->WindowPixel(70 * s, 90 * s), 0xFF0000u);
 }
 
+// Work begun alongside runs once SDL's events have started and before its display opens; whatever the
+// host started, it quits when it goes.
+TEST_F(WindowedHostTest, RunsWorkAlongsideBeforeTheDisplayOpensAndQuitsWhatItStarted) {
+    NEEDS_A_DISPLAY();
+    int runs = 0;
+    Uint32 startedThen = 0;
+    {
+        const WindowedHost opened("Gadget", [&] {
+            ++runs;
+            startedThen = SDL_WasInit(SDL_INIT_EVENTS | SDL_INIT_VIDEO);
+        });
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), Uint32(SDL_INIT_VIDEO));
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(startedThen, Uint32(SDL_INIT_EVENTS));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
 // What the window shows is sent again only where the screen changed, and whole after an exposure: marks
 // painted straight into the window surface outside the change stay until then.
 TEST_F(WindowedHostTest, SendsTheChangedRowsOnlyAndEverythingAfterAnExposure) {

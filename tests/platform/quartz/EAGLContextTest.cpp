@@ -5,6 +5,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/quartz/CAEAGLLayer.h"
+#include "platform/quartz/EglContext.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Thread.h"
 #include "platform/uikit/UIView.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -211,6 +213,18 @@ INSTANTIATE_TEST_SUITE_P(Reads, EAGLContextReadTest,
                          ::testing::Values(ReadCase{"InTheLayersByteOrder", false},
                                            ReadCase{"AsRgbaReorderedAfter", true}),
                          testsupport::CaseName());
+
+// The process start opens the display on a worker while the main thread goes on to make its context:
+// whichever comes second waits for the first, and the context works.
+TEST(EglDisplayStartTest, AContextMadeWhileAnotherThreadOpensTheDisplayWaitsForItAndWorks) {
+    std::thread opener([] { EglContext::PrepareDisplay(); });
+    const EglContext context;
+    opener.join();
+    ASSERT_TRUE(context.MakeCurrent());
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(EglContext::ClearCurrent());
+}
 
 TEST(CAEAGLLayerContentsTest, APixelOutsideThePictureRaises) {
     CAEAGLLayer::Contents contents;
