@@ -45,7 +45,9 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         const QuitSignals quitSignals;
         // The GL display opens on a worker while SDL opens the window: opening it is mostly the driver's
         // library load, which the host lets begin once SDL no longer needs the dynamic loader. Main's
-        // context waits for it. Joined on every way out, a refused display's included.
+        // context waits for it. Joined on every way out, a refused display's included. (A warm-up draw in a
+        // context of the worker's own was tried after it: it held Main's context up longer than it spared
+        // the first frame.)
         std::jthread displayStart;
         std::optional<WindowedHost> host;
         try {
