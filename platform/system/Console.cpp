@@ -26,9 +26,9 @@ void WriteLine(std::string_view line) {
         Sink()(std::string(line));
         return;
     }
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
 
 Capture::Capture(std::function<void(const std::string&)> sink) {

@@ -1,5 +1,5 @@
-// Console output: whole lines on standard output, one at a time even from several threads. Tests can
-// capture the lines instead.
+// Console output: whole lines on standard error, as a desktop program's diagnostics go, one at a time
+// even from several threads. Tests can capture the lines instead.
 #pragma once
 
 #include <functional>
@@ -10,7 +10,7 @@ namespace platform::Console {
 
 void WriteLine(std::string_view line);
 
-// Sends every line to `sink` instead of standard output until the returned guard is dropped.
+// Sends every line to `sink` instead of standard error until the returned guard is dropped.
 class Capture {
 public:
     explicit Capture(std::function<void(const std::string&)> sink);
