@@ -106,8 +106,11 @@ TEST_P(BundleFileRead, GivesTheBytesOrRefusesWithItsKindNamingTheFile) {
     try {
         const std::vector<std::uint8_t> bytes = testsupport::CallGuardedAgainstFifo(
             folder.File("fifo"), [&] { return ReadBundleFile(path, Reader); });
-        EXPECT_EQ(row.outcome, Outcome::Bytes) << "read " << bytes.size() << " bytes";
-        EXPECT_EQ(bytes, Pattern(row.size));
+        if (row.outcome != Outcome::Bytes) {
+            ADD_FAILURE() << "read " << bytes.size() << " bytes, where it should have said: " << row.problem;
+        } else {
+            EXPECT_EQ(bytes, Pattern(row.size));
+        }
     } catch (const platform::Exception& error) {
         const std::type_info& kind = typeid(error);
         switch (row.outcome) {
