@@ -6,13 +6,12 @@
 
 #include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/audiotoolbox/AudioSession.h"
+#include "platform/foundation/BundleFile.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -68,16 +67,12 @@ void Check(platform::OSStatus status, const char* call) {
     }
 }
 
+// The bundle's sound is under 200 KB; 4 MB is twenty times that, over twenty seconds of 16-bit stereo
+// at 44.1 kHz, and the whole file is held in memory while it is walked.
+constexpr platform::BundleFileReader SoundFiles{"OpenALSound:", 4 * 1024 * 1024};
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        throw platform::FileNotFoundException("OpenALSound: " + path + ": no such sound file", path);
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (std::filesystem::is_directory(path, error) || !in.is_open()) {
-        throw platform::Exception("OpenALSound: " + path + ": the sound file cannot be read");
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return platform::ReadBundleFile(path, SoundFiles);
 }
 
 // The sample rate as a whole frequency, truncated toward zero; out-of-range rates saturate rather than

@@ -3,17 +3,12 @@
 #include "engine/support/PVRTexture.h"
 
 #include "engine/support/PVRTCDecoder.h"
+#include "platform/foundation/BundleFile.h"
 #include "platform/system/Errors.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace Limelight::Support {
 
@@ -67,44 +62,15 @@ std::string GLErrorName(GLenum error) {
     }
 }
 
-// The whole file. Opening is the test of whether there is a file: a path that cannot be opened, or that
-// opens as something other than a regular file (a directory), is a missing file.
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    struct Descriptor {
-        int fd;
-        ~Descriptor() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)}; // a FIFO must not block the open
-    struct stat status {};
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw platform::FileNotFoundException(path, path);
-    }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-        if (got == 0) {
-            return bytes;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw platform::Exception("PVRTexture: " + path + ": cannot be read (" + std::strerror(errno) +
-                                      ")");
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-}
+// The bundle's textures are all under 200 KB; a 2048 x 2048 texture at 4 bits per pixel with all its
+// levels is under 3 MB, so no texture the toy could use is refused.
+constexpr platform::BundleFileReader PvrFiles{"PVRTexture:", 4 * 1024 * 1024};
 
 } // namespace
 
 PVRTexture::PVRTexture(const std::string& path)
     : path(path) {
-    UnpackPVRData(ReadFile(path));
+    UnpackPVRData(platform::ReadBundleFile(path, PvrFiles));
     CreateGLTexture();
 }
 

@@ -34,7 +34,8 @@ public:
     static constexpr std::size_t HeaderSize = 52;
 
     // Reads the file at `path` (relative paths against the working directory) and uploads its levels;
-    // the texture is left bound. FileNotFoundException (message: the path) when there is no file;
+    // the texture is left bound. FileNotFoundException (Path(): the path) when there is no file, and the
+    // other refusals of ReadBundleFile (not a regular file, unreadable, over 4 MB);
     // InvalidOperationException naming the file for a wrong tag, a file too short for its header or
     // its levels, or a GL error on a level. A file of another pixel type gives no texture (Name() 0).
     explicit PVRTexture(const std::string& path);

@@ -3,6 +3,7 @@
 
 #include "platform/system/Errors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -36,7 +37,7 @@ bool LayoutSupported(std::size_t bpc, std::size_t bpp, bool hasSpace, CGImageAlp
 
 CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
                          std::size_t bitsPerPixel, std::size_t bytesPerRow, CGColorSpaceRef space,
-                         CGBitmapInfo bitmapInfo, std::vector<std::uint8_t> data) {
+                         CGBitmapInfo bitmapInfo, std::unique_ptr<std::uint8_t[]> data, std::size_t size) {
     const std::string where = "CGImageCreate: ";
     if (width == 0 || height == 0) {
         throw ArgumentException(where + "empty image (" + std::to_string(width) + " x " +
@@ -63,9 +64,9 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
                                 "bytesPerRow");
     }
     const std::size_t needed = bytesPerRow * (height - 1) + rowBytes;
-    if (data.size() < needed) {
-        throw ArgumentException(where + "data holds " + std::to_string(data.size()) +
-                                    " bytes, the image needs " + std::to_string(needed),
+    if (size < needed) {
+        throw ArgumentException(where + "data holds " + std::to_string(size) + " bytes, the image needs " +
+                                    std::to_string(needed),
                                 "data");
     }
     CGImageRef image(new CGImage());
@@ -77,11 +78,21 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
     image->alphaInfo = alpha;
     image->colorSpace = std::move(space);
     image->data = std::move(data);
+    image->dataSize = size;
     return image;
 }
 
+CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
+                         std::size_t bitsPerPixel, std::size_t bytesPerRow, CGColorSpaceRef space,
+                         CGBitmapInfo bitmapInfo, const std::vector<std::uint8_t>& data) {
+    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(data.size());
+    std::copy(data.begin(), data.end(), copy.get());
+    return CGImageCreate(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, std::move(space),
+                         bitmapInfo, std::move(copy), data.size());
+}
+
 std::array<std::uint8_t, 4> CGImage::PremultipliedPixel(std::size_t x, std::size_t y) const {
-    const std::uint8_t* p = data.data() + y * bytesPerRow + x * (bitsPerPixel / 8);
+    const std::uint8_t* p = data.get() + y * bytesPerRow + x * (bitsPerPixel / 8);
     if (!colorSpace) {
         return {0, 0, 0, p[0]};
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -41,7 +42,7 @@ public:
     std::size_t BytesPerRow() const { return bytesPerRow; }
     CGImageAlphaInfo AlphaInfo() const { return alphaInfo; }
     const CGColorSpaceRef& ColorSpace() const { return colorSpace; }
-    const std::vector<std::uint8_t>& Data() const { return data; }
+    std::span<const std::uint8_t> Data() const { return {data.get(), dataSize}; }
 
     // The pixel at column x of row y (row 0 is the top) as red, green, blue, alpha, 8 bits each, colours
     // premultiplied by alpha: what drawing composites. A mask gives black with its alpha.
@@ -51,7 +52,7 @@ private:
     CGImage() = default;
     friend std::shared_ptr<CGImage> CGImageCreate(std::size_t, std::size_t, std::size_t, std::size_t,
                                                   std::size_t, CGColorSpaceRef, CGBitmapInfo,
-                                                  std::vector<std::uint8_t>);
+                                                  std::unique_ptr<std::uint8_t[]>, std::size_t);
 
     std::size_t width = 0;
     std::size_t height = 0;
@@ -60,7 +61,8 @@ private:
     std::size_t bytesPerRow = 0;
     CGImageAlphaInfo alphaInfo = kCGImageAlphaNone;
     CGColorSpaceRef colorSpace;
-    std::vector<std::uint8_t> data;
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t dataSize = 0;
 };
 
 using CGImageRef = std::shared_ptr<CGImage>;
@@ -72,9 +74,14 @@ using CGImageRef = std::shared_ptr<CGImage>;
 //   16-bit pixels, the top bit unused);
 // - no colour space, 8 bits per component and per pixel, kCGImageAlphaOnly (a mask).
 // Raises ArgumentException for any other layout, an empty size, or data too short for the rows.
+// The image takes `data` over (`size` bytes), so a decoder can fill a buffer it made without clearing it.
 CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
                          std::size_t bitsPerPixel, std::size_t bytesPerRow, CGColorSpaceRef space,
-                         CGBitmapInfo bitmapInfo, std::vector<std::uint8_t> data);
+                         CGBitmapInfo bitmapInfo, std::unique_ptr<std::uint8_t[]> data, std::size_t size);
+// The same over a copy of `data`.
+CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
+                         std::size_t bitsPerPixel, std::size_t bytesPerRow, CGColorSpaceRef space,
+                         CGBitmapInfo bitmapInfo, const std::vector<std::uint8_t>& data);
 
 // The platform's accessors; a null image reads as 0, none.
 std::size_t CGImageGetWidth(const CGImageRef& image);

@@ -1,6 +1,7 @@
 // The interface-file loader: parse, build every object (checking each key), then connect the outlets.
 #include "platform/uikit/InterfaceFile.h"
 
+#include "platform/foundation/BundleFile.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIButton.h"
@@ -13,10 +14,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 
 namespace platform {
 
@@ -53,6 +52,10 @@ const Kind kinds[] = {
     {"button", "UIButton", "UIButton", Is<UIButton>},
     {"controller", "UIViewController", "UIViewController", Is<UIViewController>},
 };
+
+// The bundle's interface files are a few KB of hand-written JSON; 1 MB is far more than any interface
+// needs, and little enough to parse and build at once.
+constexpr BundleFileReader InterfaceFiles{"Interface file", 1024 * 1024};
 
 // Views nested deeper than this are refused: building and drawing walk the tree recursively, and no
 // real interface comes near it.
@@ -386,13 +389,8 @@ std::string PathFor(const std::string& name) {
 
 Contents Load(const std::string& name, NSObject* owner) {
     std::string path = PathFor(name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw FileNotFoundException("Interface file " + path + " cannot be opened", path);
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path, owner);
+    const std::vector<std::uint8_t> bytes = ReadBundleFile(path, InterfaceFiles);
+    return Parse(std::string(bytes.begin(), bytes.end()), path, owner);
 }
 
 Contents Parse(const std::string& text, const std::string& path, NSObject* owner) {

@@ -68,7 +68,8 @@ struct Contents {
 // ".json" added when the name has no extension.
 std::string PathFor(const std::string& name);
 // Loads the file and connects the owner's outlets to `owner` (may be null: then none may be given).
-// A missing file raises FileNotFoundException.
+// A missing file raises FileNotFoundException; one that cannot be read (not a regular file, or over 1 MB)
+// raises the errors of ReadBundleFile.
 Contents Load(const std::string& name, NSObject* owner);
 // The same from text; `path` only names the file in messages.
 Contents Parse(const std::string& text, const std::string& path, NSObject* owner);

@@ -2,6 +2,7 @@
 // inside libpng, so no C++ frame is ever jumped over), premultiplication, and the by-name cache.
 #include "platform/uikit/UIImage.h"
 
+#include "platform/foundation/BundleFile.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/system/Errors.h"
 
@@ -9,9 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -21,9 +20,17 @@ namespace platform {
 
 namespace {
 
+// The bundle's images are all under 200 KB; twenty times that is room enough for any picture the toy
+// could show, and far from what reading a whole file into memory should cost.
+constexpr BundleFileReader PngFiles{"UIImage:", 4 * 1024 * 1024};
+
 // A corrupt header can claim any size; refuse what no screen or texture of the system could use
 // before allocating for it.
 constexpr png_uint_32 MaxSide = 1u << 14;
+// The decoded pixels (RGBA, 4 bytes each) of the largest image taken: 2048 x 2048 is well beyond the
+// 320 x 480 screen and the 1024 x 1024 textures. Checked from the header, before the pixel buffer is made,
+// since a small file can claim a huge image at a low bit depth and still pass the deflate bound below.
+constexpr std::uint64_t MaxDecodedBytes = std::uint64_t(2048) * 2048 * 4;
 
 // Deflate cannot expand its input more than about 1032 times (a 258-byte match in two bits). A header
 // claiming more pixels than the file's compressed data could give is refused before the pixel buffer
@@ -82,14 +89,11 @@ StreamSizes MeasureStream(const std::vector<std::uint8_t>& file) {
 } // namespace
 
 CGImageRef DecodePngFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    std::vector<std::uint8_t> file;
+    try {
+        file = ReadBundleFile(path, PngFiles);
+    } catch (const FileNotFoundException&) {
         return nullptr;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        Undecodable(path, "it cannot be read");
     }
     PngImage png;
     if (png_image_begin_read_from_memory(&png.image, file.data(), file.size()) == 0) {
@@ -107,20 +111,28 @@ CGImageRef DecodePngFile(const std::string& path) {
                               " pixels, more than its " + std::to_string(stream.compressed) +
                               " bytes of compressed data can hold");
     }
+    if (std::uint64_t(width) * height * 4 > MaxDecodedBytes) {
+        Undecodable(path, "it claims " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels, which decode to " +
+                              std::to_string(std::uint64_t(width) * height * 4) + " bytes, more than the " +
+                              std::to_string(MaxDecodedBytes) + " (2048 x 2048 pixels) an image may take");
+    }
     const bool hasAlpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png.image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels;
+    const std::size_t size = PNG_IMAGE_SIZE(png.image);
+    // libpng writes every byte of every row, so the buffer is not cleared first.
+    std::unique_ptr<std::uint8_t[]> pixels;
     try {
-        pixels.resize(PNG_IMAGE_SIZE(png.image));
+        pixels = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     } catch (const std::bad_alloc&) {
         Undecodable(path, "there is no memory for its " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels");
     }
-    if (png_image_finish_read(&png.image, nullptr, pixels.data(), 0, nullptr) == 0) {
+    if (png_image_finish_read(&png.image, nullptr, pixels.get(), 0, nullptr) == 0) {
         Undecodable(path, png.image.message);
     }
     if (hasAlpha) {
-        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        for (std::size_t i = 0; i < size; i += 4) {
             const unsigned a = pixels[i + 3];
             for (std::size_t c = 0; c < 3; ++c) {
                 pixels[i + c] = std::uint8_t((pixels[i + c] * a + 127) / 255);
@@ -129,7 +141,7 @@ CGImageRef DecodePngFile(const std::string& path) {
     }
     return CGImageCreate(width, height, 8, 32, width * 4, CGColorSpaceCreateDeviceRGB(),
                          hasAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast,
-                         std::move(pixels));
+                         std::move(pixels), size);
 }
 
 namespace {

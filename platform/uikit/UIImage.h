@@ -23,7 +23,8 @@ public:
     // failure is not kept, so a later call looks again. Safe from any thread.
     static std::shared_ptr<UIImage> ImageNamed(const std::string& name);
     // The same, but a file that is there and does not decode raises platform::Exception saying why (in
-    // libpng's words where libpng refused it); null only when there is no such file.
+    // libpng's words where libpng refused it), as does one that cannot be read (see ReadBundleFile: not a
+    // regular file, or more than 4 MB); null only when there is no such file.
     static std::shared_ptr<UIImage> LoadNamed(const std::string& name);
 
     // `imageWithCGImage:`.
@@ -40,8 +41,9 @@ private:
 };
 
 // The pixels of the PNG file at `path`, as ImageNamed keeps them (see CGImage above), without the cache.
-// Null when the file is missing; platform::Exception, with libpng's reason, when it is there but does not
-// decode, claims more pixels than its data can hold, or is larger than 16384 pixels on a side.
+// Null when the file is missing; platform::Exception when it cannot be read (see ReadBundleFile), and, with
+// libpng's reason, when it is there but does not decode, claims more pixels than its data can hold or than
+// 2048 x 2048, or is larger than 16384 pixels on a side.
 CGImageRef DecodePngFile(const std::string& path);
 
 } // namespace platform

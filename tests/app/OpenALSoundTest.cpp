@@ -1,5 +1,6 @@
 // Sounds built from CAF files on OpenAL Soft's null backend: what reaches the buffer and the source, the
-// errors of malformed files (which leave nothing open), the audio session's steps, and disposal.
+// errors of malformed and unreadable files (which leave nothing open), the audio session's steps, and
+// disposal.
 #include "app/OpenALSound.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
@@ -8,11 +9,13 @@
 #include "platform/system/Errors.h"
 #include "tests/support/CafBuilder.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FifoGuard.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <typeinfo>
 
@@ -153,6 +156,56 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"OtherChunkRunningOffTheEnd",
                       CafBuilder().Desc(44100, 1, 16).Chunk("free", 1000, {1, 2, 3}).Bytes(),
                       Kind::Argument}),
+    testsupport::CaseName());
+
+// What stands at the sound's path but cannot be read as a sound file: refused at once, naming the file, and
+// leaving nothing open. A FIFO must not be waited on, nor /dev/zero read for ever.
+struct UnreadableCase {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    Kind kind;
+    const char* says;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnreadableFileTest : public OpenALSoundTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableFileTest, RaisesNamingTheFileAndWhatIsWrongAndLeavesNothingOpen) {
+    const std::filesystem::path file = scratch.File("Tone.caf");
+    GetParam().make(file);
+    try {
+        testsupport::CallGuardedAgainstFifo(file, [&] { OpenALSound sound(file.string()); });
+        FAIL() << "no error";
+    } catch (const platform::Exception& error) {
+        EXPECT_EQ(typeid(error), GetParam().kind == Kind::Overflow ? typeid(platform::OverflowException)
+                                                                   : typeid(platform::Exception))
+            << error.what();
+        EXPECT_EQ(error.Message(), "OpenALSound: " + file.string() + ": " + GetParam().says);
+    }
+    ExpectNothingOpen();
+    EXPECT_THAT(console, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableFileTest,
+    ::testing::Values(UnreadableCase{"Fifo",
+                                     [](const std::filesystem::path& file) { testsupport::MakeFifo(file); },
+                                     Kind::General, "is a FIFO, not a regular file"},
+                      UnreadableCase{"LinkToDevZero",
+                                     [](const std::filesystem::path& file) {
+                                         std::filesystem::create_symlink("/dev/zero", file);
+                                     },
+                                     Kind::General, "is a character device, not a regular file"},
+                      UnreadableCase{"OneByteOverTheCap",
+                                     [](const std::filesystem::path& file) {
+                                         CafBuilder::WriteFile(
+                                             file, CafBuilder().Desc(44100, 1, 16).Data(Tone).Bytes());
+                                         std::filesystem::resize_file(file, 4 * 1024 * 1024 + 1);
+                                     },
+                                     Kind::Overflow, "is 4194305 bytes, over the cap of 4194304 bytes"}),
     testsupport::CaseName());
 
 struct LoadCase {

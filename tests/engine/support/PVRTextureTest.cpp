@@ -5,11 +5,13 @@
 #include "engine/Texture2D.h"
 #include "platform/system/Errors.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FifoGuard.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <filesystem>
 #include <ostream>
+#include <typeinfo>
 
 namespace {
 
@@ -189,7 +191,6 @@ struct NoFileCase {
 
 const NoFileCase NoFileCases[] = {
     {"Missing", "absent.pvr"},
-    {"Directory", "Textures.pvr"},
     {"BelowAFile", "glow.pvr/inner.pvr"},
 };
 
@@ -200,19 +201,60 @@ void PrintTo(const NoFileCase& c, std::ostream* os) {
 class PVRTextureNoFile : public PVRTextureFile, public ::testing::WithParamInterface<NoFileCase> {};
 
 TEST_P(PVRTextureNoFile, RaisesFileNotFoundWithThePath) {
-    std::filesystem::create_directory(folder.Path() / "Textures.pvr");
     folder.Write("glow.pvr", PvrFile(8, 8, PVRTC4, 32));
     const std::string path = (folder.Path() / GetParam().path).string();
     try {
         PVRTexture pvr(path);
         FAIL() << "no file, yet a texture was made";
     } catch (const platform::FileNotFoundException& error) {
-        EXPECT_EQ(error.Message(), path);
+        EXPECT_EQ(error.Message(), "PVRTexture: " + path + ": no such file");
         EXPECT_EQ(error.Path(), path);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PVRTextureNoFile, ::testing::ValuesIn(NoFileCases), testsupport::CaseName());
+
+// Paths at which something is there, but nothing the loader may read: refused at once, naming the file. A
+// FIFO must not be waited on; a file over the cap is not read at all.
+struct UnreadableCase {
+    const char* name;
+    const char* path;
+    bool tooLarge;
+    const char* says;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const UnreadableCase UnreadableCases[] = {
+    {"Directory", "Textures.pvr", false, "is a directory, not a regular file"},
+    {"Fifo", "pipe.pvr", false, "is a FIFO, not a regular file"},
+    {"LinkToDevZero", "zero.pvr", false, "is a character device, not a regular file"},
+    {"OneByteOverTheCap", "huge.pvr", true, "is 4194305 bytes, over the cap of 4194304 bytes"},
+};
+
+class PVRTextureUnreadable : public PVRTextureFile, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(PVRTextureUnreadable, RaisesNamingTheFileAndWhatIsWrong) {
+    std::filesystem::create_directory(folder.Path() / "Textures.pvr");
+    testsupport::MakeFifo(folder.Path() / "pipe.pvr");
+    std::filesystem::create_symlink("/dev/zero", folder.Path() / "zero.pvr");
+    std::filesystem::resize_file(folder.Write("huge.pvr", PvrFile(8, 8, PVRTC4, 32)), 4 * 1024 * 1024 + 1);
+    const std::string path = (folder.Path() / GetParam().path).string();
+    try {
+        testsupport::CallGuardedAgainstFifo(folder.Path() / "pipe.pvr", [&] { PVRTexture pvr(path); });
+        FAIL() << "a texture was made";
+    } catch (const platform::Exception& error) {
+        EXPECT_EQ(typeid(error),
+                  GetParam().tooLarge ? typeid(platform::OverflowException) : typeid(platform::Exception))
+            << error.what();
+        EXPECT_EQ(error.Message(), "PVRTexture: " + path + ": " + GetParam().says);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PVRTextureUnreadable, ::testing::ValuesIn(UnreadableCases),
+                         testsupport::CaseName());
 
 // 16 x 16 at 4 bits per pixel with five levels: 128 + 32 + 32 + 32 + 32 bytes.
 TEST_F(PVRTextureFile, EveryTruncationIsRefusedNamingTheFileBeforeAnyUpload) {

@@ -1,5 +1,6 @@
 // The interface-file loader: a complete file builds and connects; outlets read by type; every kind of
-// malformed file ends in an error that names the file and the fault.
+// malformed file ends in an error that names the file and the fault, and so does a path that holds no
+// regular file or too large a one.
 #include "platform/uikit/InterfaceFile.h"
 
 #include "platform/foundation/ClassRegistry.h"
@@ -13,12 +14,15 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FifoGuard.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <typeinfo>
 
 namespace {
 
@@ -368,5 +372,53 @@ INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileImageTest, ::testing::ValuesIn(name
 TEST(InterfaceFileLoadTest, MissingFileRaisesFileNotFound) {
     EXPECT_THROW(InterfaceFile::Load("/nonexistent/Main.json", nullptr), FileNotFoundException);
 }
+
+// What stands at the interface file's path but cannot be read as one: refused at once, naming the file. A
+// FIFO must not be waited on, nor /dev/zero read for ever.
+struct UnreadableInterface {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    bool tooLarge;
+    const char* says;
+};
+
+void PrintTo(const UnreadableInterface& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const UnreadableInterface unreadableInterfaces[] = {
+    {"Fifo", [](const std::filesystem::path& file) { testsupport::MakeFifo(file); }, false,
+     "is a FIFO, not a regular file"},
+    {"LinkToDevZero",
+     [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }, false,
+     "is a character device, not a regular file"},
+    {"OneByteOverTheCap",
+     [](const std::filesystem::path& file) {
+         std::ofstream(file) << R"({"objects": []})";
+         std::filesystem::resize_file(file, 1024 * 1024 + 1);
+     },
+     true, "is 1048577 bytes, over the cap of 1048576 bytes"},
+};
+
+class InterfaceFileUnreadableTest : public ::testing::TestWithParam<UnreadableInterface> {};
+
+TEST_P(InterfaceFileUnreadableTest, LoadRaisesNamingTheFileAndWhatIsWrong) {
+    testsupport::TempFolder bundle;
+    const std::filesystem::path file = bundle.File("MainWindow.json");
+    GetParam().make(file);
+    try {
+        testsupport::CallGuardedAgainstFifo(file,
+                                            [&] { return InterfaceFile::Load(file.string(), nullptr); });
+        FAIL() << "the file was loaded";
+    } catch (const Exception& error) {
+        EXPECT_EQ(typeid(error), GetParam().tooLarge ? typeid(OverflowException) : typeid(Exception))
+            << error.what();
+        EXPECT_EQ(error.Message(), "Interface file " + file.string() + ": " + GetParam().says);
+    }
+    UIApplication::Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InterfaceFileUnreadableTest, ::testing::ValuesIn(unreadableInterfaces),
+                         testsupport::CaseName());
 
 } // namespace

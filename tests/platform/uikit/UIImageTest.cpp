@@ -1,16 +1,25 @@
 // Images by name from the bundle: PNG decoding into premultiplied pixels, the alpha info they report,
 // the by-name cache, null (never a crash) for missing, corrupt and truncated files and the reason a file
-// that is there does not decode, a header's false claim of size refused before allocating for it.
+// that is there does not decode or cannot be read, a header's false claim of size and an image larger than
+// 2048 x 2048 refused before allocating for it.
 #include "platform/uikit/UIImage.h"
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/system/Errors.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FifoGuard.h"
 #include "tests/support/ImageFixtures.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -31,7 +40,8 @@ protected:
 };
 
 std::vector<std::uint8_t> Pixels(const CGImageRef& image) {
-    return image->Data();
+    const auto data = image->Data();
+    return {data.begin(), data.end()};
 }
 
 TEST_F(UIImageTest, PngWithAlphaIsPremultipliedAndReportsPremultipliedLast) {
@@ -179,6 +189,148 @@ TEST_F(UIImageTest, HeaderClaimingMorePixelsThanTheDataCanHoldIsRefusedBeforeAll
     // Allocating the claimed 1 GiB (and zeroing it) would raise the peak by about that much.
     EXPECT_LT(PeakResidentKilobytes() - before, 8 * 1024);
 }
+
+// A grey image of one bit per pixel, all black, `side` pixels square, compressed as far as zlib goes: at
+// 16384 a side it is about 33 KB, within what deflate can expand to its 32 MB of rows, and it decodes
+// to 1 GiB of RGBA.
+std::vector<std::uint8_t> BlackOneBitPng(std::uint32_t side) {
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = header[4 + i] = std::uint8_t(side >> (24 - 8 * i));
+    }
+    header[8] = 1; // bits per pixel
+    header[9] = 0; // grey
+    AppendChunk(file, "IHDR", header);
+    // Each row: filter type 0, then side / 8 bytes of black.
+    std::vector<std::uint8_t> row(1 + (side + 7) / 8, 0);
+    std::vector<std::uint8_t> compressed;
+    z_stream zlib{};
+    if (deflateInit(&zlib, Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("BlackOneBitPng: deflateInit failed");
+    }
+    std::uint8_t out[16384];
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        zlib.next_in = row.data();
+        zlib.avail_in = last ? 0 : uInt(row.size());
+        do {
+            zlib.next_out = out;
+            zlib.avail_out = sizeof out;
+            deflate(&zlib, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.insert(compressed.end(), out, out + (sizeof out - zlib.avail_out));
+        } while (zlib.avail_out == 0);
+    }
+    deflateEnd(&zlib);
+    AppendChunk(file, "IDAT", compressed);
+    AppendChunk(file, "IEND", {});
+    return file;
+}
+
+// Images at and past the largest decoded size taken (2048 x 2048 pixels): refused from the header, before
+// the pixel buffer is made, however small the file.
+struct DecodedSizeCase {
+    const char* name;
+    std::vector<std::uint8_t> (*file)();
+    const char* refusal; // null: the image decodes
+};
+
+void PrintTo(const DecodedSizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<std::uint8_t> BlackRgba(std::uint32_t width, std::uint32_t height) {
+    return testsupport::EncodePng(width, height,
+                                  std::vector<Bytes>(std::size_t(width) * height, Bytes{0, 0, 0, 255}), true);
+}
+
+const DecodedSizeCase DecodedSizes[] = {
+    {"AtTheCap", [] { return BlackRgba(2048, 2048); }, nullptr},
+    {"OneRowOverTheCap", [] { return BlackRgba(2048, 2049); },
+     "it claims 2048 x 2049 pixels, which decode to 16785408 bytes, more than the 16777216 (2048 x 2048 "
+     "pixels) an image may take"},
+    {"OneBitPerPixel16384", [] { return BlackOneBitPng(16384); },
+     "it claims 16384 x 16384 pixels, which decode to 1073741824 bytes, more than the 16777216 (2048 x 2048 "
+     "pixels) an image may take"},
+};
+
+class UIImageDecodedSize : public UIImageTest, public ::testing::WithParamInterface<DecodedSizeCase> {};
+
+TEST_P(UIImageDecodedSize, LargestImageDecodesAndALargerOneIsRefusedBeforeAllocating) {
+    const DecodedSizeCase& row = GetParam();
+    const std::string name = Name(".png");
+    const std::string path = bundle.Write(name, row.file());
+    const long before = PeakResidentKilobytes();
+    try {
+        const auto image = UIImage::LoadNamed(name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(row.refusal, nullptr) << "decoded";
+        EXPECT_EQ(image->Size().width, 2048.0f);
+        EXPECT_EQ(image->CGImage()->PremultipliedPixel(2047, 2047), (Bytes{0, 0, 0, 255}));
+    } catch (const Exception& error) {
+        ASSERT_NE(row.refusal, nullptr) << error.what();
+        EXPECT_EQ(error.Message(), "UIImage: " + path + " is there but cannot be decoded: " + row.refusal);
+        // Allocating the pixels (and writing them) would raise the peak by 16 MB or, at 16384 a side, 1 GiB.
+        EXPECT_LT(PeakResidentKilobytes() - before, 8 * 1024);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UIImageDecodedSize, ::testing::ValuesIn(DecodedSizes),
+                         testsupport::CaseName());
+
+// What is in the bundle under an image's name but cannot be read as a file: LoadNamed says what is wrong
+// with it (not a libpng complaint about the empty data an unread file gives), ImageNamed gives null, and a
+// FIFO is refused at once rather than waited on.
+struct UnreadableCase {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    bool tooLarge;
+    const char* says;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const UnreadableCase Unreadables[] = {
+    {"Fifo", [](const std::filesystem::path& file) { testsupport::MakeFifo(file); }, false,
+     "is a FIFO, not a regular file"},
+    {"LinkToDevZero",
+     [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }, false,
+     "is a character device, not a regular file"},
+    // A regular file that not even root may read (a write-only sysctl), as tests run as root.
+    {"LinkToAnUnreadableFile",
+     [](const std::filesystem::path& file) {
+         std::filesystem::create_symlink("/proc/sys/vm/drop_caches", file);
+     },
+     false, "cannot be opened (Permission denied)"},
+    {"OneByteOverTheCap",
+     [](const std::filesystem::path& file) {
+         std::ofstream(file, std::ios::binary).write("\x89PNG\r\n\x1A\n", 8);
+         std::filesystem::resize_file(file, 4 * 1024 * 1024 + 1);
+     },
+     true, "is 4194305 bytes, over the cap of 4194304 bytes"},
+};
+
+class UIImageUnreadable : public UIImageTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UIImageUnreadable, LoadNamedSaysWhatIsWrongAndImageNamedGivesNull) {
+    const std::string name = std::string(GetParam().name) + "-unreadable.png";
+    const std::filesystem::path file = bundle.File(name);
+    GetParam().make(file);
+    try {
+        testsupport::CallGuardedAgainstFifo(file, [&] { return UIImage::LoadNamed(name); });
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(typeid(error), GetParam().tooLarge ? typeid(OverflowException) : typeid(Exception))
+            << error.what();
+        EXPECT_EQ(error.Message(), "UIImage: " + file.string() + ": " + GetParam().says);
+        EXPECT_THAT(error.Message(), ::testing::Not(::testing::HasSubstr("invalid argument")));
+    }
+    EXPECT_EQ(testsupport::CallGuardedAgainstFifo(file, [&] { return UIImage::ImageNamed(name); }), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UIImageUnreadable, ::testing::ValuesIn(Unreadables), testsupport::CaseName());
 
 TEST_F(UIImageTest, ImageCompressedAsFarAsDeflateGoesStillDecodes) {
     const std::string name = Name(".png");
