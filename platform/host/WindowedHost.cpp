@@ -225,11 +225,11 @@ void WindowedHost::Handle(const SDL_Event& event, UIApplication& application) {
     }
 }
 
-void WindowedHost::Present() {
+bool WindowedHost::Present() {
     const char* failedCall = CopyScreenToWindow();
     if (failedCall == nullptr) {
         presentFailing = false;
-        return;
+        return true;
     }
     shown.clear();
     if (!presentFailing) {
@@ -237,6 +237,7 @@ void WindowedHost::Present() {
         presentFailing = true;
         Console::WriteLine(SdlError(failedCall));
     }
+    return false;
 }
 
 const char* WindowedHost::CopyScreenToWindow() {

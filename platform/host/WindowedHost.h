@@ -53,7 +53,7 @@ public:
     static constexpr float VolumeStep = 0.125f;
 
 protected:
-    void Present() override;
+    bool Present() override;
     bool OpenURL(const std::string& url) override;
 
 private:
