@@ -115,7 +115,13 @@ WindowedHost::WindowedHost(const std::string& title, const std::function<void()>
     scale = std::max(1, std::min(desktop.w / ScreenWidth, desktop.h / ScreenHeight));
     // Hidden until it is known to show the screen: a window SDL cannot draw into is never seen.
     if (!MakeWindow(title)) {
-        throw Exception(SdlError("SDL_CreateWindow"));
+        std::string error = SdlError("SDL_CreateWindow");
+        // SDL gives no reason when it cannot make a window of the visual the user chose.
+        if (const char* chosen = Variable(SDL_HINT_VIDEO_X11_WINDOW_VISUALID)) {
+            error += std::string(*SDL_GetError() == '\0' ? "no reason given" : "") + " (" +
+                     SDL_HINT_VIDEO_X11_WINDOW_VISUALID + "=" + chosen + " chose the window's visual)";
+        }
+        throw Exception(error);
     }
     std::string problem = SurfaceProblem();
     if (!problem.empty()) {
@@ -150,7 +156,8 @@ std::string WindowedHost::SurfaceProblem() const {
 std::string WindowedHost::MakeWindowOfAnotherVisual(const std::string& title, const std::string& problem) {
     const std::optional<XScreenVisuals> screen = ScreenVisualsOf(window.get());
     if (!screen) {
-        return std::string("cannot show a window through SDL's '") + SDL_GetCurrentVideoDriver() +
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return std::string("cannot show a window through SDL's '") + (driver ? driver : "unknown") +
                "' video driver: " + problem;
     }
     const std::string where = "cannot show a window on the X display " + screen->display +
