@@ -46,12 +46,14 @@ Host::~Host() {
 
 void Host::ComposeAndPresent() {
     compose(screen);
-    if (screen.Version() != presentedVersion) {
+    if (screen.Version() != presentedVersion && Present()) {
         presentedVersion = screen.Version();
-        Present();
     }
-    // After the present, so that the figure is the moment the revealed interface reached the screen.
-    StartupProbe::ReportIfPending();
+    // Only once the screen as composed is shown, so that the figure is the moment the revealed interface
+    // reached the screen; after a failed present the report waits for one that works.
+    if (screen.Version() == presentedVersion) {
+        StartupProbe::ReportIfPending();
+    }
 }
 
 void Host::Install() {

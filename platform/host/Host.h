@@ -60,7 +60,8 @@ public:
     // changed, unless replaced (null restores it).
     void SetCompose(Compose compose);
     host::Compositor& ScreenCompositor() { return *compositor; }
-    // Composes the screen, and presents it when it changed since it was last presented.
+    // Composes the screen, and presents it when it changed since it was last presented well; a failed
+    // present is tried again at the next call.
     void ComposeAndPresent();
 
     // Makes this host the one UIApplicationMain runs its main loop in and hands URLs to; the destructor
@@ -75,8 +76,8 @@ public:
     virtual void RunMainLoop(UIApplication& application) = 0;
 
 protected:
-    // Shows the composed screen (a window); nothing headless.
-    virtual void Present() {}
+    // Shows the composed screen (a window); nothing headless. False when it could not be shown.
+    virtual bool Present() { return true; }
     // Opens a URL on the desktop; headless it only reports success (the application records it).
     virtual bool OpenURL(const std::string&) { return true; }
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/host/DesktopOpener.h"
 #include "platform/host/QuitSignals.h"
+#include "platform/host/XScreenVisuals.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace platform::host {
 
@@ -111,11 +113,72 @@ WindowedHost::WindowedHost(const std::string& title, const std::function<void()>
         SDL_GetDisplayBounds(0, &desktop);
     }
     scale = std::max(1, std::min(desktop.w / ScreenWidth, desktop.h / ScreenHeight));
-    window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_SHOWN));
-    if (!window) {
-        throw Exception(SdlError("SDL_CreateWindow"));
+    // Hidden until it is known to show the screen: a window SDL cannot draw into is never seen.
+    if (!MakeWindow(title)) {
+        std::string error = SdlError("SDL_CreateWindow");
+        // SDL gives no reason when it cannot make a window of the visual the user chose.
+        if (const char* chosen = Variable(SDL_HINT_VIDEO_X11_WINDOW_VISUALID)) {
+            error += std::string(*SDL_GetError() == '\0' ? "no reason given" : "") + " (" +
+                     SDL_HINT_VIDEO_X11_WINDOW_VISUALID + "=" + chosen + " chose the window's visual)";
+        }
+        throw Exception(error);
     }
+    std::string problem = SurfaceProblem();
+    if (!problem.empty()) {
+        problem = MakeWindowOfAnotherVisual(title, problem);
+    }
+    if (!problem.empty()) {
+        throw DisplayUnavailableException(problem);
+    }
+    SDL_ShowWindow(window.get());
+}
+
+bool WindowedHost::MakeWindow(const std::string& title) {
+    window.reset();
+    window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_HIDDEN));
+    return window != nullptr;
+}
+
+std::string WindowedHost::SurfaceProblem() const {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window.get());
+    if (surface == nullptr) {
+        return std::string("SDL_GetWindowSurface failed: ") + SDL_GetError();
+    }
+    // The window system's colour map is not the palette SDL would blit by.
+    if (surface->format->palette != nullptr) {
+        return std::string("SDL gives the window an indexed surface (") +
+               SDL_GetPixelFormatName(surface->format->format) + ")";
+    }
+    return {};
+}
+
+std::string WindowedHost::MakeWindowOfAnotherVisual(const std::string& title, const std::string& problem) {
+    const std::optional<XScreenVisuals> screen = ScreenVisualsOf(window.get());
+    if (!screen) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return std::string("cannot show a window through SDL's '") + (driver ? driver : "unknown") +
+               "' video driver: " + problem;
+    }
+    const std::string where = "cannot show a window on the X display " + screen->display +
+                              ": SDL cannot draw into a window on its " + std::to_string(screen->depth) +
+                              "-bit screen (" + problem + ")";
+    // A visual the user chose stays chosen: SDL reads its variables before any hint given here.
+    for (const char* name : {SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "SDL_VIDEO_X11_VISUALID"}) {
+        if (const char* chosen = Variable(name)) {
+            return where + "; " + name + "=" + chosen + " chose that visual, so no other was tried";
+        }
+    }
+    // SDL reads the hint when it makes a window; the next window gets SDL's own choice again.
+    for (const unsigned long visual : screen->others) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str());
+        const bool made = MakeWindow(title);
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+        if (made && SurfaceProblem().empty()) {
+            return {};
+        }
+    }
+    return where + ", nor in any other visual the screen offers";
 }
 
 WindowedHost::~WindowedHost() = default;
@@ -225,11 +288,11 @@ void WindowedHost::Handle(const SDL_Event& event, UIApplication& application) {
     }
 }
 
-void WindowedHost::Present() {
+bool WindowedHost::Present() {
     const char* failedCall = CopyScreenToWindow();
     if (failedCall == nullptr) {
         presentFailing = false;
-        return;
+        return true;
     }
     shown.clear();
     if (!presentFailing) {
@@ -237,6 +300,7 @@ void WindowedHost::Present() {
         presentFailing = true;
         Console::WriteLine(SdlError(failedCall));
     }
+    return false;
 }
 
 const char* WindowedHost::CopyScreenToWindow() {

@@ -34,8 +34,10 @@ public:
     // Opens the window titled `title`. `alongside`, when given, runs once SDL's own libraries are loaded
     // and before the display opens: work it starts on another thread that loads libraries (the GL
     // driver's) then overlaps the display's opening instead of waiting for it or holding it up.
-    // DisplayUnavailableException without a real display, platform::Exception when SDL cannot start or
-    // the window cannot be made.
+    // DisplayUnavailableException without a real display, or when SDL cannot draw into a window on it:
+    // on an X screen whose default visual it cannot draw into, the window gets another visual of that
+    // screen that SDL can, if there is one. platform::Exception when SDL cannot start or the window
+    // cannot be made.
     explicit WindowedHost(const std::string& title, const std::function<void()>& alongside = {});
     ~WindowedHost() override;
 
@@ -53,10 +55,17 @@ public:
     static constexpr float VolumeStep = 0.125f;
 
 protected:
-    void Present() override;
+    bool Present() override;
     bool OpenURL(const std::string& url) override;
 
 private:
+    // Makes the window, hidden, in place of any made before; false, with SDL's error set, when it fails.
+    bool MakeWindow(const std::string& title);
+    // Why the window's surface cannot show the screen; empty when it can.
+    std::string SurfaceProblem() const;
+    // Makes the window again with each other visual of its X screen until SDL can draw into one: empty
+    // then, else the message saying why no window can show the screen, given why the first one cannot.
+    std::string MakeWindowOfAnotherVisual(const std::string& title, const std::string& problem);
     void Handle(const SDL_Event& event, UIApplication& application);
     CGPoint ToScreen(int x, int y) const;
     // Blits the rows of the screen that differ from what the window shows into the window surface and

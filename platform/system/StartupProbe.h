@@ -23,9 +23,11 @@ double MillisecondsSinceProcessStart();
 std::string Line(double milliseconds);
 
 // The application calls this when it reveals its interface; when GADGET_REPORT_REVEAL is 1, the host
-// prints the line once, after it next presents the screen (ReportIfPending). Both on the main thread.
+// prints the line once, after it next presents the screen successfully (ReportIfPending). Both on the
+// main thread.
 void MarkRevealed();
-// The host calls this after every compose and present.
+// The host calls this after a compose whose screen it has shown: after a present that worked, or when
+// the screen needed none.
 void ReportIfPending();
 
 } // namespace platform::StartupProbe

@@ -55,12 +55,37 @@ int RunCommand(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void RerunUnderXvfb() {
+namespace {
+
+// Set, in the run RerunUnderXvfb(serverArgs) starts, to the server's arguments.
+constexpr const char* ServerArgsVariable = "GADGET_TEST_XVFB_ARGS";
+
+std::string CurrentTestFilter() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    EXPECT_EQ(RunCommand({"xvfb-run", "-a", self, filter}), 0)
+    return std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+}
+
+std::string Self() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+} // namespace
+
+void RerunUnderXvfb() {
+    EXPECT_EQ(RunCommand({"xvfb-run", "-a", Self(), CurrentTestFilter()}), 0)
         << "the test failed in its X server (see its output above)";
+}
+
+bool InXvfbWith(const std::string& serverArgs) {
+    const char* value = std::getenv(ServerArgsVariable);
+    return value != nullptr && value == serverArgs && HasDisplay();
+}
+
+void RerunUnderXvfb(const std::string& serverArgs) {
+    EXPECT_EQ(RunCommand({"env", std::string(ServerArgsVariable) + "=" + serverArgs, "xvfb-run", "-a", "-s",
+                          serverArgs, Self(), CurrentTestFilter()}),
+              0)
+        << "the test failed in its X server started with " << serverArgs << " (see its output above)";
 }
 
 } // namespace testsupport

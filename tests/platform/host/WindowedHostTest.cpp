@@ -1,15 +1,21 @@
-// The windowed host in a real X server: the window and its scale, the screen shown in it, the mouse as
-// the finger, the hardware keys, closing. Without a display each test runs itself again under xvfb-run,
-// so the tests run wherever Xvfb is installed; else they are skipped.
+// The windowed host in a real X server: the window and its scale, the screen shown in it, on screens of
+// several depths or refused, the mouse as the finger, the hardware keys, closing. Without a display each
+// test runs itself again under xvfb-run, so the tests run wherever Xvfb is installed; else they are
+// skipped.
 #include "platform/host/WindowedHost.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/NeedsDisplay.h"
+#include "tests/support/XServerPixels.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -227,5 +233,85 @@ TEST_F(WindowedHostTest, ClosingTheWindowEndsTheRunLoop) {
     host->RunMainLoop(*UIApplication::SharedApplication());
     EXPECT_TRUE(UIApplication::SharedApplication()->IsQuitRequested());
 }
+
+// An X screen of a depth, and what the window on it does: shows the screen, within `tolerance` in each
+// channel of what the screen surface holds, through a visual `windowDepth` deep; or refuses, saying so.
+struct ScreenCase {
+    const char* name;
+    const char* serverArgs;
+    int depth;
+    bool shown;
+    int windowDepth;
+    int tolerance;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ScreenCase ScreenCases[] = {
+    {"Depth24", "-screen 0 1280x1024x24", 24, true, 24, 0},
+    {"Depth16", "-screen 0 1280x1024x16", 16, true, 16, 8},
+    // SDL draws into no window of 10 bits a channel; Composite's 32-bit visual it can.
+    {"Depth30", "-screen 0 1280x1024x30", 30, true, 32, 0},
+    {"Depth30WithoutComposite", "-screen 0 1280x1024x30 -extension Composite", 30, false, 0, 0},
+    {"Depth8", "-screen 0 1280x1024x8", 8, false, 0, 0},
+};
+
+class WindowedHostScreenTest : public WindowedHostTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_P(WindowedHostScreenTest, ShowsTheScreenOnAScreenOfAnyDepthItCanOrRefusesAtOnce) {
+    const ScreenCase& row = GetParam();
+    NEEDS_AN_X_SERVER_WITH(row.serverArgs);
+    if (!row.shown) {
+        try {
+            WindowedHost refused("Gadget");
+            ADD_FAILURE() << "a window was made";
+        } catch (const host::DisplayUnavailableException& error) {
+            const std::string said = error.Message();
+            EXPECT_NE(said.find(std::string("the X display ") + std::getenv("DISPLAY") + ": "),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find(" " + std::to_string(row.depth) + "-bit screen"), std::string::npos) << said;
+            EXPECT_NE(said.find("(SDL_GetWindowSurface failed: "), std::string::npos) << said;
+        }
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL was left started";
+        return;
+    }
+    Open();
+    // Channels of distinct values, none all on or off, so that their order and their exactness show.
+    window->SetBackgroundColor(UIColor(0.2f, 0.4f, 0.6f, 1));
+    Pass();
+    SDL_Window* sdlWindow = SDL_GetWindowFromID(host->WindowId());
+    EXPECT_EQ(testsupport::XWindowDepth(sdlWindow), row.windowDepth);
+    const int s = host->Scale();
+    struct Point {
+        int x, y;
+    };
+    for (const Point at : {Point{70, 90}, Point{19, 40}, Point{300, 460}, Point{0, 0}}) {
+        const std::uint32_t expected = host->Screen().Pixel(at.x, at.y) & 0xFFFFFFu;
+        const std::uint32_t inSurface = host->WindowPixel(at.x * s, at.y * s);
+        const std::uint32_t onServer =
+            testsupport::XServerPixel(sdlWindow, at.x * s + s - 1, at.y * s + s - 1);
+        EXPECT_TRUE(Near(inSurface, expected, row.tolerance))
+            << std::hex << "at " << at.x << "," << at.y << ": the window surface holds " << inSurface
+            << ", the screen " << expected;
+        EXPECT_TRUE(Near(onServer, expected, row.tolerance))
+            << std::hex << "at " << at.x << "," << at.y << ": the X server shows " << onServer
+            << ", the screen " << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowedHostScreenTest, ::testing::ValuesIn(ScreenCases),
+                         testsupport::CaseName());
 
 } // namespace

@@ -1,0 +1,63 @@
+// Window pixels through SDL's own X connection, so that they come after everything SDL sent.
+#include "tests/support/XServerPixels.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <X11/Xutil.h>
+
+#include <bit>
+
+namespace testsupport {
+
+namespace {
+
+struct XWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    XWindowAttributes attributes{};
+};
+
+bool Find(SDL_Window* sdlWindow, XWindow& found) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    found.display = info.info.x11.display;
+    found.window = info.info.x11.window;
+    return XGetWindowAttributes(found.display, found.window, &found.attributes) != 0;
+}
+
+std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    const unsigned long top = mask >> std::countr_zero(mask);
+    return static_cast<std::uint32_t>((((pixel & mask) >> std::countr_zero(mask)) * 255 + top / 2) / top);
+}
+
+} // namespace
+
+std::uint32_t XServerPixel(SDL_Window* sdlWindow, int x, int y) {
+    XWindow found;
+    if (!Find(sdlWindow, found)) {
+        return 0xFF000000u;
+    }
+    XImage* image = XGetImage(found.display, found.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return 0xFF000000u;
+    }
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const Visual* visual = found.attributes.visual;
+    return (Channel(pixel, visual->red_mask) << 16) | (Channel(pixel, visual->green_mask) << 8) |
+           Channel(pixel, visual->blue_mask);
+}
+
+int XWindowDepth(SDL_Window* sdlWindow) {
+    XWindow found;
+    return Find(sdlWindow, found) ? found.attributes.depth : 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,17 @@
+// Reads an SDL window's pixels back from the X server, as a user sees them, rather than from SDL's copy
+// in the window surface; and the visual the window got. Xlib stays inside the source file.
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace testsupport {
+
+// The window's pixel at window coordinates as 0xRRGGBB, each channel widened to 8 bits from what the
+// window's visual holds. 0xFF000000 when the window is not on X or the pixel cannot be read.
+std::uint32_t XServerPixel(SDL_Window* window, int x, int y);
+// The depth of the window's visual; 0 when the window is not on X.
+int XWindowDepth(SDL_Window* window);
+
+} // namespace testsupport
