@@ -78,28 +78,31 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
             return 2;
         }
         HandleDisplayLoss(name, {});
-        // The GL display opens on a worker while SDL opens the window: opening it is mostly the driver's
-        // library load, which the host lets begin once SDL no longer needs the dynamic loader. Main's
-        // context waits for it. Joined on every way out, a refused display's included. (A warm-up draw in a
-        // context of the worker's own was tried after it: it held Main's context up longer than it spared
-        // the first frame.)
+
+        // The start-up overlaps its waits, in this order. SDL's events start first: they load D-Bus and
+        // look up its functions, SDL's last use of the dynamic loader. Then the GL display opens on a
+        // worker: that is mostly the driver's library load, which holds the loader's lock, so begun
+        // earlier it would hold SDL up, and begun here it overlaps the display's and the window's opening.
+        // Main's first context waits for it. (A warm-up draw in a context of the worker's own was tried
+        // too: it held Main's context up longer than it spared the first frame.) Once the window is open,
+        // so that a refused display starts nothing, the sound output opens on another worker while Main
+        // makes its context and loads the interface; the first sound takes it. Each worker is joined on
+        // every way out by what owns it.
+        WindowedHost::Subsystems events = WindowedHost::StartEvents();
         std::jthread displayStart;
+        try {
+            displayStart = std::jthread([] { EglContext::PrepareDisplay(); });
+        } catch (const std::system_error& error) {
+            throw Exception("cannot start the GL display's worker: " + error.code().message());
+        }
         std::optional<WindowedHost> host;
         try {
-            host.emplace(name, [&] {
-                try {
-                    displayStart = std::jthread([] { EglContext::PrepareDisplay(); });
-                } catch (const std::system_error& error) {
-                    throw Exception("cannot start the GL display's worker: " + error.code().message());
-                }
-            });
+            host.emplace(name, std::move(events));
         } catch (const DisplayUnavailableException& error) {
             Console::WriteLine(name + ": " + error.Message() + "; run it on a desktop, or under xvfb-run");
             return 2;
         }
         host->Install();
-        // The window is open: the sound output starts on a worker while Main makes its GL context and the
-        // interface loads; the first sound takes it.
         const AudioOutputStart soundOutput;
         main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         return 0;

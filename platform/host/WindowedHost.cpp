@@ -83,21 +83,22 @@ bool WindowedHost::Subsystems::Start(std::uint32_t flags) {
     return true;
 }
 
-WindowedHost::WindowedHost(const std::string& title, const std::function<void()>& alongside) {
+WindowedHost::Subsystems WindowedHost::StartEvents() {
     // The window surface must stay a plain framebuffer: no renderer (and no GL context) behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL's own handlers would turn SIGINT and SIGTERM into its quit event; QuitSignals notes them instead.
+    // Read when the events start.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The events start first: they load D-Bus and look up its functions, SDL's last use of the dynamic
-    // loader. A library load begun alongside holds the loader's lock, which opening the display below
-    // does not need.
-    if (!subsystems.Start(SDL_INIT_EVENTS)) {
+    Subsystems events;
+    if (!events.Start(SDL_INIT_EVENTS)) {
         throw Exception(SdlError("SDL_InitSubSystem(SDL_INIT_EVENTS)"));
     }
-    if (alongside) {
-        alongside();
-    }
+    return events;
+}
+
+WindowedHost::WindowedHost(const std::string& title, Subsystems events)
+    : subsystems(std::move(events)) {
     if (!subsystems.Start(SDL_INIT_VIDEO)) {
         throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + SDL_GetError());
     }

@@ -9,7 +9,6 @@
 #include "platform/system/Errors.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,14 +30,32 @@ public:
 
 class WindowedHost : public Host {
 public:
-    // Opens the window titled `title`. `alongside`, when given, runs once SDL's own libraries are loaded
-    // and before the display opens: work it starts on another thread that loads libraries (the GL
-    // driver's) then overlaps the display's opening instead of waiting for it or holding it up.
-    // DisplayUnavailableException without a real display, or when SDL cannot draw into a window on it:
-    // on an X screen whose default visual it cannot draw into, the window gets another visual of that
-    // screen that SDL can, if there is one. platform::Exception when SDL cannot start or the window
+    // SDL subsystems, quit in the reverse order of their start when their owner goes. Move-only; the
+    // moved-from owner quits nothing.
+    class Subsystems {
+    public:
+        Subsystems() = default;
+        ~Subsystems();
+        Subsystems(Subsystems&& other) noexcept = default;
+        Subsystems& operator=(Subsystems&& other) = delete;
+        Subsystems(const Subsystems&) = delete;
+        Subsystems& operator=(const Subsystems&) = delete;
+        // SDL_InitSubSystem; false, with SDL's error set, when it fails.
+        bool Start(std::uint32_t flags);
+
+    private:
+        std::vector<std::uint32_t> started;
+    };
+
+    // The host's first step: SDL's settings and its event subsystem, which loads the libraries SDL needs
+    // (D-Bus); no display yet. platform::Exception when SDL cannot start.
+    static Subsystems StartEvents();
+    // The second: opens the display and the window titled `title`, taking over the events started
+    // before (or starting them). DisplayUnavailableException without a real display, or when SDL cannot
+    // draw into a window on it: on an X screen whose default visual it cannot draw into, the window gets
+    // another visual of that screen that SDL can, if there is one. platform::Exception when the window
     // cannot be made.
-    explicit WindowedHost(const std::string& title, const std::function<void()>& alongside = {});
+    explicit WindowedHost(const std::string& title, Subsystems events = StartEvents());
     ~WindowedHost() override;
 
     // Runs on the real clock, sleeping until the next timer, event or work for the main thread.
@@ -72,24 +89,10 @@ private:
     // shows them; the SDL call that failed, or null. A screen that looks as it did costs nothing.
     const char* CopyScreenToWindow();
 
-    // The SDL subsystems the host started, quit in the reverse order when it goes, or when its
-    // constructor fails after starting them.
-    class Subsystems {
-    public:
-        Subsystems() = default;
-        ~Subsystems();
-        Subsystems(const Subsystems&) = delete;
-        Subsystems& operator=(const Subsystems&) = delete;
-        // SDL_InitSubSystem; false, with SDL's error set, when it fails.
-        bool Start(std::uint32_t flags);
-
-    private:
-        std::vector<std::uint32_t> started;
-    };
     struct WindowRelease {
         void operator()(SDL_Window* window) const;
     };
-    // Before the window: it is destroyed before the subsystems quit.
+    // Before the window: it is destroyed before the subsystems quit, also when the constructor fails.
     Subsystems subsystems;
     struct SurfaceRelease {
         void operator()(SDL_Surface* surface) const;

@@ -138,21 +138,16 @@ TEST_F(WindowedHostTest, OpensAWholeScaleWindowShowingTheScreen) {
     EXPECT_EQ(host->WindowPixel(70 * s, 90 * s), 0xFF0000u);
 }
 
-// Work begun alongside runs once SDL's events have started and before its display opens; whatever the
-// host started, it quits when it goes.
-TEST_F(WindowedHostTest, RunsWorkAlongsideBeforeTheDisplayOpensAndQuitsWhatItStarted) {
+// The host's two steps: the first starts SDL's events and no display; the host made on them starts the
+// video, and quits all it started when it goes.
+TEST_F(WindowedHostTest, StartsTheEventsFirstAndQuitsWhatItStarted) {
     NEEDS_A_DISPLAY();
-    int runs = 0;
-    Uint32 startedThen = 0;
     {
-        const WindowedHost opened("Gadget", [&] {
-            ++runs;
-            startedThen = SDL_WasInit(SDL_INIT_EVENTS | SDL_INIT_VIDEO);
-        });
+        WindowedHost::Subsystems events = WindowedHost::StartEvents();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVENTS | SDL_INIT_VIDEO), Uint32(SDL_INIT_EVENTS));
+        const WindowedHost opened("Gadget", std::move(events));
         EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), Uint32(SDL_INIT_VIDEO));
     }
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(startedThen, Uint32(SDL_INIT_EVENTS));
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
