@@ -2,6 +2,7 @@
 #include "platform/host/ProcessEntry.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/host/QuitSignals.h"
@@ -10,6 +11,7 @@
 #include "platform/system/Errors.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -25,9 +27,7 @@ bool Set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-} // namespace
-
-int RunProgram(int argc, char** argv, const ProgramMain& main) {
+int Run(int argc, char** argv, const ProgramMain& main) {
     try {
         const std::filesystem::path bundle = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         std::filesystem::current_path(bundle);
@@ -59,7 +59,7 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         }
         host->Install();
         // The window is open: the sound output starts on a worker while Main makes its GL context and the
-        // interface loads; the first sound takes it.
+        // interface loads; the first sound takes it. Its end does not wait for an open in flight.
         const AudioOutputStart soundOutput;
         main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         return 0;
@@ -67,6 +67,21 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         std::cerr << "The program stopped with an error: " << DescribeCurrentException() << std::endl;
         return 1;
     }
+}
+
+} // namespace
+
+int RunProgram(int argc, char** argv, const ProgramMain& main) {
+    const int status = Run(argc, argv, main);
+    // A worker still inside OpenAL (a sound server that never answers) would have the library's own
+    // destructor tear its backend down under it: the process ends here, without static destructors.
+    if (AudioOutputOpener::InFlight()) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace platform::host
