@@ -141,6 +141,12 @@ bool InFlight() {
     return slot.inFlight;
 }
 
+bool WaitUntilSettled(std::chrono::milliseconds bound) {
+    Slot& slot = TheSlot();
+    std::unique_lock guard(slot.lock);
+    return slot.changed.wait_for(guard, bound, [&] { return !slot.inFlight; });
+}
+
 void UseForTests(std::function<DefaultAudioOutput()> open) {
     Slot& slot = TheSlot();
     std::optional<DefaultAudioOutput> untaken;

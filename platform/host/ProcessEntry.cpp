@@ -73,9 +73,10 @@ int Run(int argc, char** argv, const ProgramMain& main) {
 
 int RunProgram(int argc, char** argv, const ProgramMain& main) {
     const int status = Run(argc, argv, main);
-    // A worker still inside OpenAL (a sound server that never answers) would have the library's own
-    // destructor tear its backend down under it: the process ends here, without static destructors.
-    if (AudioOutputOpener::InFlight()) {
+    // A healthy open that a quick quit overtook is let finish, for a normal exit. A worker still inside
+    // OpenAL after that (a sound server that never answers) would have the library's own destructor tear
+    // its backend down under it: the process ends here, without static destructors.
+    if (!AudioOutputOpener::WaitUntilSettled(AudioOutputOpener::OpenBound)) {
         std::cout.flush();
         std::cerr.flush();
         std::fflush(nullptr);

@@ -9,11 +9,10 @@
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
+#include "tests/support/SilentOutputChecks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <AL/al.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -66,28 +65,9 @@ protected:
         gateChanged.notify_all();
     }
 
-    // A silent output that sources play in, with nothing heard.
     static void ExpectSilentButPlayable(const DefaultAudioOutput& output) {
-        ASSERT_TRUE(output.IsSilent());
-        ASSERT_NE(output.Context(), nullptr);
-        ASSERT_TRUE(alcMakeContextCurrent(output.Context()));
-        ALuint source = 0;
-        ALuint buffer = 0;
-        alGenSources(1, &source);
-        alGenBuffers(1, &buffer);
-        const std::vector<short> samples(441, 1000);
-        alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * 2),
-                     44100);
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-        alSourcei(source, AL_LOOPING, AL_TRUE);
-        alSourcePlay(source);
-        ALint state = 0;
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
-        EXPECT_EQ(state, AL_PLAYING);
-        alDeleteSources(1, &source);
-        alDeleteBuffers(1, &buffer);
-        EXPECT_EQ(alGetError(), AL_NO_ERROR);
-        alcMakeContextCurrent(nullptr);
+        EXPECT_TRUE(output.IsSilent());
+        testsupport::ExpectSourcesPlayIn(output);
     }
 
     DefaultAudioOutput opened[2];
