@@ -55,7 +55,8 @@ void AppDelegate::FinishedLaunching(platform::UIApplication& application) {
     ViewController()->View()->AddSubview(DirectorView()->View());
 
     // The thread runs on after its handle goes; nothing stops it but the platform's shut-down.
-    platform::Thread startUp([self = SharedAs<AppDelegate>()] { self->WaitReadyThenShowUi(); });
+    platform::Thread startUp([self = SharedAs<AppDelegate>()] { self->WaitReadyThenShowUi(); },
+                             "the reveal thread");
     startUp.Start();
     StartVolumeWatcher();
 }

@@ -77,7 +77,8 @@ void AppDelegate::ConnectShellButtons() {
 
 void AppDelegate::StartVolumeWatcher() {
     // Like the start-up thread, it runs on after its handle goes, until the platform shuts down.
-    platform::Thread watcher([self = SharedAs<AppDelegate>()] { self->WatchOutputVolume(); });
+    platform::Thread watcher([self = SharedAs<AppDelegate>()] { self->WatchOutputVolume(); },
+                             "the volume watcher");
     watcher.Start();
 }
 

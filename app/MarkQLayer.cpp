@@ -72,7 +72,8 @@ bool MarkQLayer::IsInSwitchArea(float x, float y, float cx, float cy, std::int32
 
 void MarkQLayer::AddPieces() {
     // Made now, started last: a failure on the way leaves it unstarted and the top lamp lit.
-    blinkThread = std::make_unique<platform::Thread>([this] { BlinkLoop(blinkLamp); });
+    blinkThread =
+        std::make_unique<platform::Thread>([this] { BlinkLoop(blinkLamp); }, "the lamp's blink thread");
 
     const float bodyX = Limelight::Director::Shared().WinSize().width / 2 + 18;
     body = AddPiece(*this, {.image = BodyImage, .position = {bodyX, 203}, .z = 5});

@@ -54,7 +54,10 @@ function(gadget_test target)
         set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
             "${PROJECT_SOURCE_DIR}/tests/leaks/sanitized-run")
     endif()
+    # Test names without the parameter's value: the tables name their rows, and a value printed as its
+    # bytes (pointers included) would change the name from one build to the next.
     gtest_discover_tests(${target}
+        NO_PRETTY_VALUES NO_PRETTY_TYPES
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
         # One variable per property: a list in one property value would be split into separate arguments.
         PROPERTIES ENVIRONMENT "GADGET_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures"

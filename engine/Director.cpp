@@ -49,46 +49,45 @@ Director& Director::Shared() {
 }
 
 Director::Director() {
-    scenesStack.reserve(InitialStackCapacity);
+    state.scenesStack.reserve(InitialStackCapacity);
 }
 
 Director::~Director() = default;
 
 void Director::ResetForTesting() {
     StopAnimation();
-    if (openGLView != nullptr) {
-        openGLView->SetTouchSink(nullptr);
-        openGLView->RemoveFromSuperview();
-        openGLView->Dispose();
+    if (state.openGLView != nullptr) {
+        state.openGLView->SetTouchSink(nullptr);
+        state.openGLView->RemoveFromSuperview();
+        state.openGLView->Dispose();
     }
     // The drawing view goes before the scenes.
-    openGLView.reset();
-    DirectorState& state = *this;
+    state.openGLView.reset();
     state = {};
-    scenesStack.reserve(InitialStackCapacity);
+    state.scenesStack.reserve(InitialStackCapacity);
 }
 
 void Director::End() {
     StopAnimation();
     // Dropped before the exit, so that nothing the exit calls sees a scene that is about to go.
-    const std::shared_ptr<Scene> scene = std::move(runningScene);
-    nextScene.reset();
-    scenesStack.clear();
+    const std::shared_ptr<Scene> scene = std::move(state.runningScene);
+    state.nextScene.reset();
+    state.scenesStack.clear();
     if (scene != nullptr && scene->IsRunning()) {
         scene->OnExit();
     }
-    if (openGLView != nullptr) {
-        openGLView->SetTouchSink(nullptr);
-        openGLView->RemoveFromSuperview();
-        openGLView->Dispose();
-        openGLView.reset();
+    if (state.openGLView != nullptr) {
+        state.openGLView->SetTouchSink(nullptr);
+        state.openGLView->RemoveFromSuperview();
+        state.openGLView->Dispose();
+        state.openGLView.reset();
     }
 }
 
 void Director::MainLoop() {
     try {
         // Local owners: a node's draw may change the director's references while the frame uses them.
-        const std::shared_ptr<Support::EAGLView> view = openGLView;
+        const std::shared_ptr<Support::EAGLView> view = state.openGLView;
         if (view == nullptr) {
             throw platform::InvalidOperationException("Director::MainLoop: there is no drawing view to draw "
                                                       "into (the director is not attached)");
@@ -96,14 +95,14 @@ void Director::MainLoop() {
         view->MakeCurrent();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         CalculateDeltaTime();
-        TickScheduler::Shared().Tick(deltaTime);
-        if (!nextScene.expired()) {
+        TickScheduler::Shared().Tick(state.deltaTime);
+        if (!state.nextScene.expired()) {
             SetNextScene();
         }
         // The matrix mode is GL_MODELVIEW, as the projection set-up leaves it.
         glPushMatrix();
         ApplyOrientation();
-        if (const std::shared_ptr<Scene> scene = runningScene) {
+        if (const std::shared_ptr<Scene> scene = state.runningScene) {
             scene->Visit();
         }
         glPopMatrix();
@@ -117,69 +116,69 @@ void Director::MainLoop() {
 
 void Director::CalculateDeltaTime() {
     const std::int64_t now = platform::Clock::Now();
-    if (nextDeltaTimeZero) {
-        deltaTime = 0;
-        nextDeltaTimeZero = false;
+    if (state.nextDeltaTimeZero) {
+        state.deltaTime = 0;
+        state.nextDeltaTimeZero = false;
     } else {
         // A clock set back gives 0, never a negative delta.
-        const double seconds = double(now - lastUpdate) / double(platform::Clock::TicksPerSecond);
-        deltaTime = float(std::max(0.0, seconds));
+        const double seconds = double(now - state.lastUpdate) / double(platform::Clock::TicksPerSecond);
+        state.deltaTime = float(std::max(0.0, seconds));
     }
-    lastUpdate = now;
+    state.lastUpdate = now;
 }
 
 void Director::StartAnimation() {
     // Whole 100-ns units, halves to even (the default rounding mode): 1/60 s is 166,667 units.
-    const double units = std::nearbyint(animationInterval * double(platform::Clock::TicksPerSecond));
+    const double units = std::nearbyint(state.animationInterval * double(platform::Clock::TicksPerSecond));
     if (!(units >= -9223372036854775808.0 && units < 9223372036854775808.0)) {
         throw platform::OverflowException("Director::StartAnimation: the frame interval " +
-                                          std::to_string(animationInterval) +
+                                          std::to_string(state.animationInterval) +
                                           " s is not a signed 64-bit count of 100-ns units");
     }
     const double period = double(std::int64_t(units)) / double(platform::Clock::TicksPerSecond);
-    animationTimer = platform::NSTimer::TimerWithTimeInterval(
+    state.animationTimer = platform::NSTimer::TimerWithTimeInterval(
         period, [this](platform::NSTimer&) { MainLoop(); }, true);
-    platform::NSRunLoop::MainRunLoop()->AddTimer(animationTimer, platform::NSDefaultRunLoopMode);
+    platform::NSRunLoop::MainRunLoop()->AddTimer(state.animationTimer, platform::NSDefaultRunLoopMode);
 }
 
 void Director::StopAnimation() {
-    if (animationTimer == nullptr) {
+    if (state.animationTimer == nullptr) {
         return;
     }
-    animationTimer->Invalidate();
-    animationTimer.reset();
+    state.animationTimer->Invalidate();
+    state.animationTimer.reset();
 }
 
 void Director::SetAnimationInterval(double value) {
-    animationInterval = value;
-    if (animationTimer != nullptr) {
+    state.animationInterval = value;
+    if (state.animationTimer != nullptr) {
         StopAnimation();
         StartAnimation();
     }
 }
 
 void Director::Pause() {
-    if (isPaused) {
+    if (state.isPaused) {
         return;
     }
-    oldAnimationInterval = animationInterval;
+    state.oldAnimationInterval = state.animationInterval;
     SetAnimationInterval(PausedAnimationInterval);
-    isPaused = true;
+    state.isPaused = true;
 }
 
 void Director::Resume() {
-    if (!isPaused) {
+    if (!state.isPaused) {
         return;
     }
-    SetAnimationInterval(oldAnimationInterval);
-    isPaused = false;
+    SetAnimationInterval(state.oldAnimationInterval);
+    state.isPaused = false;
 }
 
 void Director::RunWithScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
         throw platform::ArgumentNullException("scene", "Director::RunWithScene: the scene is null");
     }
-    if (runningScene != nullptr) {
+    if (state.runningScene != nullptr) {
         throw platform::InvalidOperationException(
             "Director::RunWithScene: a scene is running already; replace it with ReplaceScene");
     }
@@ -191,33 +190,33 @@ void Director::PushScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
         throw platform::ArgumentNullException("scene", "Director::PushScene: the scene is null");
     }
-    scenesStack.push_back(scene);
-    nextScene = scene;
+    state.scenesStack.push_back(scene);
+    state.nextScene = scene;
 }
 
 void Director::ReplaceScene(const std::shared_ptr<Scene>& scene) {
     if (scene == nullptr) {
         throw platform::ArgumentNullException("scene", "Director::ReplaceScene: the scene is null");
     }
-    if (scenesStack.empty()) {
+    if (state.scenesStack.empty()) {
         throw platform::InvalidOperationException(
             "Director::ReplaceScene: the scene stack is empty, there is no scene to replace");
     }
-    scenesStack.pop_back();
-    scenesStack.push_back(scene);
-    nextScene = scene;
+    state.scenesStack.pop_back();
+    state.scenesStack.push_back(scene);
+    state.nextScene = scene;
 }
 
 void Director::SetNextScene() {
-    const bool runningWasTransition = IsTransition(runningScene.get());
-    const bool newIsTransition = IsTransition(nextScene.lock().get());
-    if (!newIsTransition && runningScene != nullptr) {
-        runningScene->OnExit();
+    const bool runningWasTransition = IsTransition(state.runningScene.get());
+    const bool newIsTransition = IsTransition(state.nextScene.lock().get());
+    if (!newIsTransition && state.runningScene != nullptr) {
+        state.runningScene->OnExit();
     }
-    runningScene = nextScene.lock();
-    nextScene.reset();
-    if (!runningWasTransition && runningScene != nullptr) {
-        const std::shared_ptr<Scene> scene = runningScene;
+    state.runningScene = state.nextScene.lock();
+    state.nextScene.reset();
+    if (!runningWasTransition && state.runningScene != nullptr) {
+        const std::shared_ptr<Scene> scene = state.runningScene;
         scene->OnEnter();
         scene->OnEnterFinished();
     }
@@ -237,29 +236,29 @@ bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host, platf
     if (IsOpenGLAttached()) {
         throw platform::InvalidOperationException("Director::AttachInView: the director is attached already");
     }
-    if (openGLView == nullptr) {
+    if (state.openGLView == nullptr) {
         const GLenum colorFormat =
-            pixelFormat == Limelight::PixelFormat::RGBA8 ? GL_RGBA8_OES : GL_RGB565_OES;
-        const GLint depthFormat = depthBufferFormat == 1   ? GL_DEPTH_COMPONENT16_OES
-                                  : depthBufferFormat == 2 ? GL_DEPTH_COMPONENT24_OES
-                                                           : 0;
+            state.pixelFormat == Limelight::PixelFormat::RGBA8 ? GL_RGBA8_OES : GL_RGB565_OES;
+        const GLint depthFormat = state.depthBufferFormat == 1   ? GL_DEPTH_COMPONENT16_OES
+                                  : state.depthBufferFormat == 2 ? GL_DEPTH_COMPONENT24_OES
+                                                                 : 0;
         try {
-            openGLView = std::make_shared<Support::EAGLView>(frame, colorFormat, depthFormat, false);
+            state.openGLView = std::make_shared<Support::EAGLView>(frame, colorFormat, depthFormat, false);
         } catch (...) {
             // The whole text of the cause, where it was raised included, as a failed frame reports it.
             throw platform::InvalidOperationException("Director::AttachInView: the drawing view could not be "
                                                       "made: " +
                                                       platform::DescribeCurrentExceptionWithTrace());
         }
-        openGLView->SetRecreateOnLayout(true);
+        state.openGLView->SetRecreateOnLayout(true);
     } else {
-        openGLView->SetFrame(frame);
+        state.openGLView->SetFrame(frame);
     }
-    openGLView->SetTouchSink(&TouchDispatcher::Shared());
-    openGLView->SetUserInteractionEnabled(host->IsUserInteractionEnabled());
+    state.openGLView->SetTouchSink(&TouchDispatcher::Shared());
+    state.openGLView->SetUserInteractionEnabled(host->IsUserInteractionEnabled());
     TouchDispatcher::Shared().SetDispatchEvents(host->IsUserInteractionEnabled());
-    openGLView->SetMultipleTouchEnabled(host->IsMultipleTouchEnabled());
-    host->AddSubview(openGLView);
+    state.openGLView->SetMultipleTouchEnabled(host->IsMultipleTouchEnabled());
+    host->AddSubview(state.openGLView);
     if (!IsOpenGLAttached()) {
         throw platform::Exception("Director::AttachInView: the drawing view is not in a superview after "
                                   "adding it to the host");
@@ -269,7 +268,7 @@ bool Director::AttachInView(const std::shared_ptr<platform::UIView>& host, platf
 }
 
 bool Director::IsOpenGLAttached() const {
-    return openGLView != nullptr && openGLView->Superview() != nullptr;
+    return state.openGLView != nullptr && state.openGLView->Superview() != nullptr;
 }
 
 void Director::SetGLDefaultValues() {
@@ -317,10 +316,10 @@ void Director::Set3DProjection() {
 }
 
 void Director::SetDeviceOrientation(Limelight::DeviceOrientation value) {
-    if (value == deviceOrientation) {
+    if (value == state.deviceOrientation) {
         return;
     }
-    deviceOrientation = value;
+    state.deviceOrientation = value;
     platform::UIInterfaceOrientation statusBar;
     switch (value) {
     case Limelight::DeviceOrientation::Portrait:
@@ -342,7 +341,7 @@ void Director::SetDeviceOrientation(Limelight::DeviceOrientation value) {
 
 void Director::ApplyOrientation() {
     // The constants are those of the 320 x 480 screen, whatever the view's size.
-    switch (deviceOrientation) {
+    switch (state.deviceOrientation) {
     case Limelight::DeviceOrientation::PortraitUpsideDown:
         glTranslatef(160, 240, 0);
         glRotatef(180, 0, 0, 1);
@@ -364,11 +363,11 @@ void Director::ApplyOrientation() {
 }
 
 const Support::EAGLView& Director::RequireView(const char* operation) const {
-    if (openGLView == nullptr) {
+    if (state.openGLView == nullptr) {
         throw platform::InvalidOperationException(std::string("Director::") + operation +
                                                   ": the director has no drawing view yet (attach it first)");
     }
-    return *openGLView;
+    return *state.openGLView;
 }
 
 platform::CGSize Director::DisplaySize() const {
@@ -377,8 +376,8 @@ platform::CGSize Director::DisplaySize() const {
 
 platform::CGSize Director::WinSize() const {
     const platform::CGSize size = DisplaySize();
-    if (deviceOrientation == Limelight::DeviceOrientation::LandscapeLeft ||
-        deviceOrientation == Limelight::DeviceOrientation::LandscapeRight) {
+    if (state.deviceOrientation == Limelight::DeviceOrientation::LandscapeLeft ||
+        state.deviceOrientation == Limelight::DeviceOrientation::LandscapeRight) {
         return {size.height, size.width};
     }
     return size;
@@ -386,7 +385,7 @@ platform::CGSize Director::WinSize() const {
 
 platform::CGPoint Director::ConvertToGL(platform::CGPoint point) const {
     const platform::CGSize size = DisplaySize();
-    switch (deviceOrientation) {
+    switch (state.deviceOrientation) {
     case Limelight::DeviceOrientation::Portrait:
         return {point.x, size.height - point.y};
     case Limelight::DeviceOrientation::PortraitUpsideDown:

@@ -24,32 +24,7 @@ namespace Support {
 class EAGLView;
 }
 
-// The director's resettable state with its defaults, written once: construction starts from them and
-// ResetForTesting returns to them. Resetting assigns member by member in declaration order, so that
-// order is the order in which the scenes are released.
-struct DirectorState {
-    static constexpr double DefaultAnimationInterval = 1.0 / 60;
-
-    std::weak_ptr<Scene> nextScene;
-    std::vector<std::shared_ptr<Scene>> scenesStack;
-    std::shared_ptr<platform::NSTimer> animationTimer;
-    std::shared_ptr<Scene> runningScene;
-    std::shared_ptr<Support::EAGLView> openGLView;
-    float deltaTime = 0;
-    double animationInterval = DefaultAnimationInterval;
-    double oldAnimationInterval = DefaultAnimationInterval;
-    // Local date and time in 100-ns units; 0 (the zero date-time) until the first frame.
-    std::int64_t lastUpdate = 0;
-    Limelight::PixelFormat pixelFormat = Limelight::PixelFormat::RGB565;
-    std::int32_t depthBufferFormat = 0;
-    Limelight::DeviceOrientation deviceOrientation = Limelight::DeviceOrientation::Portrait;
-    bool displayFPS = false;
-    bool nextDeltaTimeZero = false;
-    bool isPaused = false;
-};
-
-// The state is a private base so that the director's members read as its own.
-class Director : private DirectorState {
+class Director {
 public:
     static Director& Shared();
 
@@ -73,7 +48,7 @@ public:
     // The frame: make the view current, clear, measure, tick, switch to a pending scene, draw, present.
     // Any exception ends the frame with one console line; the next frame runs as usual.
     void MainLoop();
-    // deltaTime from the local clock: never negative; 0 once after SetNextDeltaTimeZero(true).
+    // state.deltaTime from the local clock: never negative; 0 once after SetNextDeltaTimeZero(true).
     void CalculateDeltaTime();
     // Always makes a new repeating timer and adds it to the main run loop. Raises
     // platform::OverflowException when the interval is not a signed 64-bit count of 100-ns units.
@@ -125,37 +100,63 @@ public:
     // orientation.
     platform::CGPoint ConvertToGL(platform::CGPoint point) const;
 
-    const std::shared_ptr<Scene>& RunningScene() const { return runningScene; }
+    const std::shared_ptr<Scene>& RunningScene() const { return state.runningScene; }
     // Stores the reference only; it switches nothing.
-    void SetRunningScene(std::shared_ptr<Scene> value) { runningScene = std::move(value); }
+    void SetRunningScene(std::shared_ptr<Scene> value) { state.runningScene = std::move(value); }
 
-    double AnimationInterval() const { return animationInterval; }
+    double AnimationInterval() const { return state.animationInterval; }
     // Restarts a running frame timer with the new period, even when the value did not change.
     void SetAnimationInterval(double value);
 
-    void SetDisplayFPS(bool value) { displayFPS = value; }
+    void SetDisplayFPS(bool value) { state.displayFPS = value; }
 
-    const std::shared_ptr<Support::EAGLView>& OpenGLView() const { return openGLView; }
+    const std::shared_ptr<Support::EAGLView>& OpenGLView() const { return state.openGLView; }
     // Stores the reference only.
-    void SetOpenGLView(std::shared_ptr<Support::EAGLView> value) { openGLView = std::move(value); }
+    void SetOpenGLView(std::shared_ptr<Support::EAGLView> value) { state.openGLView = std::move(value); }
 
-    Limelight::PixelFormat PixelFormat() const { return pixelFormat; }
-    std::int32_t DepthBufferFormat() const { return depthBufferFormat; }
+    Limelight::PixelFormat PixelFormat() const { return state.pixelFormat; }
+    std::int32_t DepthBufferFormat() const { return state.depthBufferFormat; }
 
-    bool NextDeltaTimeZero() const { return nextDeltaTimeZero; }
-    void SetNextDeltaTimeZero(bool value) { nextDeltaTimeZero = value; }
+    bool NextDeltaTimeZero() const { return state.nextDeltaTimeZero; }
+    void SetNextDeltaTimeZero(bool value) { state.nextDeltaTimeZero = value; }
 
-    Limelight::DeviceOrientation DeviceOrientation() const { return deviceOrientation; }
+    Limelight::DeviceOrientation DeviceOrientation() const { return state.deviceOrientation; }
     // Stores the value, then sets the status bar; a value outside the enumeration stays stored and
     // raises platform::InvalidEnumArgumentException. Setting the current value does nothing.
     void SetDeviceOrientation(Limelight::DeviceOrientation value);
 
-    bool IsPaused() const { return isPaused; }
+    bool IsPaused() const { return state.isPaused; }
     // Stores the flag only; Pause and Resume change the timer.
-    void SetIsPaused(bool value) { isPaused = value; }
+    void SetIsPaused(bool value) { state.isPaused = value; }
 
 private:
+    // The director's resettable state with its defaults, written once: construction starts from them and
+    // ResetForTesting returns to them. Resetting assigns member by member in declaration order, so that
+    // order is the order in which the scenes are released.
+    struct State {
+        static constexpr double DefaultAnimationInterval = 1.0 / 60;
+
+        std::weak_ptr<Scene> nextScene;
+        std::vector<std::shared_ptr<Scene>> scenesStack;
+        std::shared_ptr<platform::NSTimer> animationTimer;
+        std::shared_ptr<Scene> runningScene;
+        std::shared_ptr<Support::EAGLView> openGLView;
+        float deltaTime = 0;
+        double animationInterval = DefaultAnimationInterval;
+        double oldAnimationInterval = DefaultAnimationInterval;
+        // Local date and time in 100-ns units; 0 (the zero date-time) until the first frame.
+        std::int64_t lastUpdate = 0;
+        Limelight::PixelFormat pixelFormat = Limelight::PixelFormat::RGB565;
+        std::int32_t depthBufferFormat = 0;
+        Limelight::DeviceOrientation deviceOrientation = Limelight::DeviceOrientation::Portrait;
+        bool displayFPS = false;
+        bool nextDeltaTimeZero = false;
+        bool isPaused = false;
+    };
+
     const Support::EAGLView& RequireView(const char* operation) const;
+
+    State state;
 };
 
 } // namespace Limelight

@@ -5,17 +5,24 @@
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/host/DisplayLoss.h"
 #include "platform/host/QuitSignals.h"
 #include "platform/host/WindowedHost.h"
 #include "platform/quartz/EglContext.h"
+#include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace platform::host {
@@ -27,9 +34,35 @@ bool Set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+// Puts /dev/null on each standard descriptor that is closed (some launchers start programs so), before
+// anything opens a file: the next file opened, the X connection say, would take the number, and what the
+// program writes to standard output would go into it.
+void OpenClosedStandardStreams() {
+    for (int number = STDIN_FILENO; number <= STDERR_FILENO; ++number) {
+        if (fcntl(number, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number, which is this one while the lower ones are open.
+        const int opened = open("/dev/null", number == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != number) {
+            dup2(opened, number);
+            close(opened);
+        }
+    }
+}
+
+std::filesystem::path ProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw Exception("cannot find the program's folder: /proc/self/exe: " + error.message());
+    }
+    return program.parent_path();
+}
+
 int Run(int argc, char** argv, const ProgramMain& main) {
     try {
-        const std::filesystem::path bundle = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        const std::filesystem::path bundle = ProgramFolder();
         std::filesystem::current_path(bundle);
         NSBundle::SetMainBundlePath(bundle.string());
         PrepareAudioOutput();
@@ -37,12 +70,12 @@ int Run(int argc, char** argv, const ProgramMain& main) {
         std::string name = bundle.stem().string();
         // A video driver asked for by name is the user's choice of display, whatever the variables say.
         if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
-            std::cerr << name
-                      << ": no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                      << "run it on a desktop, or under xvfb-run" << std::endl;
+            Console::WriteLine(name +
+                               ": no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY " +
+                               "is set); run it on a desktop, or under xvfb-run");
             return 2;
         }
-        const QuitSignals quitSignals;
+        HandleDisplayLoss(name, {});
         // The GL display opens on a worker while SDL opens the window: opening it is mostly the driver's
         // library load, which the host lets begin once SDL no longer needs the dynamic loader. Main's
         // context waits for it. Joined on every way out, a refused display's included. (A warm-up draw in a
@@ -51,10 +84,15 @@ int Run(int argc, char** argv, const ProgramMain& main) {
         std::jthread displayStart;
         std::optional<WindowedHost> host;
         try {
-            host.emplace(name, [&] { displayStart = std::jthread([] { EglContext::PrepareDisplay(); }); });
+            host.emplace(name, [&] {
+                try {
+                    displayStart = std::jthread([] { EglContext::PrepareDisplay(); });
+                } catch (const std::system_error& error) {
+                    throw Exception("cannot start the GL display's worker: " + error.code().message());
+                }
+            });
         } catch (const DisplayUnavailableException& error) {
-            std::cerr << name << ": " << error.Message() << "; run it on a desktop, or under xvfb-run"
-                      << std::endl;
+            Console::WriteLine(name + ": " + error.Message() + "; run it on a desktop, or under xvfb-run");
             return 2;
         }
         host->Install();
@@ -64,7 +102,7 @@ int Run(int argc, char** argv, const ProgramMain& main) {
         main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         return 0;
     } catch (...) {
-        std::cerr << "The program stopped with an error: " << DescribeCurrentException() << std::endl;
+        Console::WriteLine("The program stopped with an error: " + DescribeCurrentException());
         return 1;
     }
 }
@@ -72,6 +110,9 @@ int Run(int argc, char** argv, const ProgramMain& main) {
 } // namespace
 
 int RunProgram(int argc, char** argv, const ProgramMain& main) {
+    OpenClosedStandardStreams();
+    // First, so that a quit at any moment of the start-up ends the run as one after it does.
+    const QuitSignals quitSignals;
     const int status = Run(argc, argv, main);
     // A healthy open that a quick quit overtook is let finish, for a normal exit. A worker still inside
     // OpenAL after that (a sound server that never answers) would have the library's own destructor tear

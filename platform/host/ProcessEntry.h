@@ -2,8 +2,10 @@
 // application bundle (the executable's folder), the sound output is chosen, the windowed host is put
 // in place while the GL display opens on a worker, the sound output starts opening on another
 // (AudioOutputStart) and the program's Main runs with the command-line arguments. A run without a
-// display is refused: headless runs are for tests, which use the headless host. SIGTERM and SIGINT end
-// the run as closing the window does.
+// display is refused: headless runs are for tests, which use the headless host. SIGTERM, SIGINT and
+// SIGHUP end the run as closing the window does, at any moment of it; a standard descriptor the program
+// was started without reads or writes /dev/null; an X server that goes away ends the process at once
+// (DisplayLoss.h).
 #pragma once
 
 #include <functional>

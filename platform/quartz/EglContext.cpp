@@ -18,54 +18,80 @@ namespace {
 struct SharedDisplay {
     EGLDisplay display = EGL_NO_DISPLAY;
     bool surfaceless = false;
-    // EGL's error after a failed initialisation. EGL keeps errors per thread, and the display may have
-    // been opened by another thread's first context, so the code is kept for the thread that reports it.
-    EGLint error = EGL_SUCCESS;
+    // Why no display could be had: each attempt's own cause, since EGL keeps its error per thread and the
+    // attempts may run on other threads than the one that reports them.
+    std::string failure;
 };
 
 std::string EglError(const char* call, EGLint error) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
-    return std::string("EglContext: ") + call + " failed with EGL error " + code;
+    return std::string(call) + " failed with EGL error " + code;
 }
 
 std::string EglError(const char* call) {
-    return EglError(call, eglGetError());
+    return "EglContext: " + EglError(call, eglGetError());
 }
 
-EGLDisplay TryInitialize(EGLDisplay display) {
-    if (display == EGL_NO_DISPLAY) {
-        return EGL_NO_DISPLAY;
-    }
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor)) {
-        return EGL_NO_DISPLAY;
-    }
-    return display;
-}
-
-const SharedDisplay& OpenDisplay() {
+// Mesa's surfaceless platform: no window system is involved, so any thread may open it while the main
+// thread talks to the window system.
+const SharedDisplay& SurfacelessDisplay() {
     static SharedDisplay shared;
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        if (ContainsWord(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-            auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-                eglGetProcAddress("eglGetPlatformDisplayEXT"));
-            if (getPlatformDisplay != nullptr) {
-                EGLDisplay display = TryInitialize(
-                    getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
-                if (display != EGL_NO_DISPLAY &&
-                    ContainsWord(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
-                    shared = {display, true};
-                    return;
-                }
-            }
+        if (!ContainsWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
+            shared.failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
+            return;
         }
-        shared = {TryInitialize(eglGetDisplay(EGL_DEFAULT_DISPLAY)), false};
-        if (shared.display == EGL_NO_DISPLAY) {
-            shared.error = eglGetError();
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay == nullptr) {
+            shared.failure = "EGL offers no eglGetPlatformDisplayEXT";
+            return;
         }
+        EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY) {
+            shared.failure =
+                EglError("eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA)", eglGetError());
+            return;
+        }
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(display, &major, &minor)) {
+            shared.failure = EglError("eglInitialize of the surfaceless display", eglGetError());
+            return;
+        }
+        if (!ContainsWord(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+            shared.failure = "the surfaceless display has no EGL_KHR_surfaceless_context";
+            return;
+        }
+        shared.display = display;
+        shared.surfaceless = true;
+    });
+    return shared;
+}
+
+// The process's display: the surfaceless one, or else the default display, which connects to the window
+// system and so is opened only by the thread that makes the first context (the main thread).
+const SharedDisplay& OpenDisplay() {
+    const SharedDisplay& surfaceless = SurfacelessDisplay();
+    if (surfaceless.display != EGL_NO_DISPLAY) {
+        return surfaceless;
+    }
+    static SharedDisplay shared;
+    static std::once_flag once;
+    std::call_once(once, [&surfaceless] {
+        // eglGetDisplay sets no error when it finds no display.
+        EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        EGLint major = 0, minor = 0;
+        if (display == EGL_NO_DISPLAY) {
+            shared.failure = "eglGetDisplay(EGL_DEFAULT_DISPLAY) found no display";
+        } else if (!eglInitialize(display, &major, &minor)) {
+            shared.failure = EglError("eglInitialize of the default display", eglGetError());
+        } else {
+            shared.display = display;
+            return;
+        }
+        shared.failure = "EglContext: no EGL display: " + surfaceless.failure + "; " + shared.failure;
     });
     return shared;
 }
@@ -73,13 +99,13 @@ const SharedDisplay& OpenDisplay() {
 } // namespace
 
 void EglContext::PrepareDisplay() {
-    OpenDisplay();
+    SurfacelessDisplay();
 }
 
 EglContext::EglContext() {
     const SharedDisplay& shared = OpenDisplay();
     if (shared.display == EGL_NO_DISPLAY) {
-        throw Exception(EglError("eglInitialize", shared.error));
+        throw Exception(shared.failure);
     }
     display = shared.display;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) {

@@ -11,8 +11,10 @@ class EglContext {
 public:
     // Raises platform::Exception naming the EGL call that failed.
     EglContext();
-    // Opens the process's display now, so that the first context finds it open; a context made while
-    // another thread opens it waits for that. A failure is kept for the first context to raise.
+    // Opens the surfaceless display now, on any thread, so that the first context finds it open; a
+    // context made while another thread opens it waits for that. A failure is kept for the first context,
+    // which then tries the default display itself (it talks to the window system, so it is opened only
+    // there) and raises both causes if that fails too.
     static void PrepareDisplay();
     ~EglContext();
     EglContext(const EglContext&) = delete;

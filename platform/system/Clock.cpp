@@ -19,22 +19,25 @@ namespace {
 // 1 January 1970 in ticks since 1 January of year 1.
 constexpr std::int64_t UnixEpoch = 621'355'968'000'000'000;
 
+// The lock, the condition and the thread list are never destroyed: a process may end (exit from a
+// library's error handler, say) while platform threads still wait on them, and destroying a condition
+// variable that threads wait on never returns.
 std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::condition_variable& Changed() {
-    static std::condition_variable changed;
-    return changed;
+    static auto* changed = new std::condition_variable;
+    return *changed;
 }
 
 std::atomic<bool> manual{false};
 std::atomic<std::int64_t> manualNow{0};
 
 std::vector<detail::TrackedThread*>& Threads() {
-    static std::vector<detail::TrackedThread*> threads;
-    return threads;
+    static auto* threads = new std::vector<detail::TrackedThread*>;
+    return *threads;
 }
 
 thread_local detail::TrackedThread* current = nullptr;

@@ -26,6 +26,7 @@ void WriteLine(std::string_view line) {
         Sink()(std::string(line));
         return;
     }
+    // A line that cannot be written (a reader that went away, a full disk) is lost, and only it.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace platform {
 
 struct Thread::State {
     std::function<void()> body;
+    std::string name;
     std::thread thread;
     std::atomic<bool> started{false};
     std::atomic<bool> alive{false};
@@ -79,12 +81,13 @@ void Run(Thread::State* state) {
 
 } // namespace
 
-Thread::Thread(std::function<void()> body)
+Thread::Thread(std::function<void()> body, std::string name)
     : state(std::make_shared<State>()) {
     if (!body) {
         throw ArgumentNullException("body", "Thread: the body is an empty function");
     }
     state->body = std::move(body);
+    state->name = std::move(name);
 }
 
 Thread::~Thread() = default;
@@ -97,7 +100,15 @@ void Thread::Start() {
     state->alive = true;
     Clock::detail::Track(&state->tracked);
     // Listed only once the std::thread is stored, so that no reaper joins it half-made.
-    state->thread = std::thread(Run, state.get());
+    try {
+        state->thread = std::thread(Run, state.get());
+    } catch (const std::system_error& error) {
+        // A process or container limit on threads: nothing runs, so nothing may wait for it.
+        Clock::detail::Untrack(&state->tracked);
+        state->alive = false;
+        state->started = false;
+        throw Exception("cannot start " + state->name + ": " + error.code().message());
+    }
     std::lock_guard guard(Threads().lock);
     Threads().threads.push_back(state);
 }

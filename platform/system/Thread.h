@@ -5,18 +5,21 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
 class Thread {
 public:
-    explicit Thread(std::function<void()> body);
+    // `name` says what the thread is for ("the volume watcher"), in the error of a start that fails.
+    explicit Thread(std::function<void()> body, std::string name = "a platform thread");
     // Dropping the handle neither stops nor joins the thread.
     ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // InvalidOperationException when started before.
+    // InvalidOperationException when started before; platform::Exception ("cannot start <name>: <why>")
+    // when the system cannot start another thread, leaving the handle as if it had not been started.
     void Start();
     // True from Start until the body has returned.
     bool IsAlive() const;

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -82,6 +88,39 @@ TEST_F(ThreadTest, StopAllEndsAThreadThatNeverStopsItself) {
     clock.Advance(2.5);
     EXPECT_EQ(loops, 2);
     platform::Thread::StopAll();
+}
+
+// A process limit on threads: the kernel refuses the new thread's stack. Run in a child of its own, whose
+// address space is capped just above what it already uses; the child's status says what Start did.
+[[noreturn]] void StartWithoutRoomForAStack() {
+    platform::Thread thread([] {}, "the test's worker");
+    std::ifstream status("/proc/self/status");
+    rlim_t used = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            used = std::stoull(line.substr(7)) * 1024;
+        }
+    }
+    const rlimit cap{used + (1 << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &cap);
+    try {
+        thread.Start();
+    } catch (const platform::Exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::_Exit(thread.IsAlive() ? 4 : 3);
+    }
+    std::_Exit(0);
+}
+
+// The sanitizers' runtimes need address space of their own on the way, so this runs in the plain build.
+TEST(ThreadStartTest, AThreadTheSystemCannotStartIsNamedAndLeftUnstarted) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space cap also starves the sanitizer's runtime";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartWithoutRoomForAStack(), ::testing::ExitedWithCode(3),
+                "^cannot start the test's worker: Resource temporarily unavailable\n");
+#endif
 }
 
 } // namespace
