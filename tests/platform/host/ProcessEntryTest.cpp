@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -55,8 +56,14 @@ protected:
             }
         }
         directory = std::filesystem::current_path();
+        AudioOutputOpener::UseForTests([this] {
+            ++opens;
+            return DefaultAudioOutput::OpenDevice();
+        });
     }
     void TearDown() override {
+        AudioOutputOpener::WaitUntilSettled();
+        AudioOutputOpener::UseForTests({});
         for (auto& [name, value] : saved) {
             if (value) {
                 setenv(name, value->c_str(), 1);
@@ -79,6 +86,7 @@ protected:
     std::pair<const char*, std::optional<std::string>> saved[3] = {
         {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}};
     std::filesystem::path directory;
+    std::atomic<int> opens{0};
 };
 
 TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWasAskedFor) {
@@ -98,11 +106,11 @@ TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWa
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, row.status) << said;
     EXPECT_EQ(called, row.said == nullptr);
+    EXPECT_EQ(OpenAudioOutputDevices(), 0u) << "the run left a sound output open";
+    // A refused display starts no sound output; a run starts one.
+    EXPECT_EQ(opens, row.said ? 0 : 1);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL was left started";
     if (row.said) {
-        // A refused display starts no sound output.
-        EXPECT_FALSE(AudioOutputOpener::InFlight());
-        EXPECT_EQ(OpenAudioOutputDevices(), 0u);
         EXPECT_NE(said.find(std::string(": ") + row.said), std::string::npos) << said;
         EXPECT_NE(said.find("; run it on a desktop, or under xvfb-run"), std::string::npos) << said;
     }
