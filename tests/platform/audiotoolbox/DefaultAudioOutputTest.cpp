@@ -194,8 +194,11 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
     platform::CloseOpenAudioOutputs();
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
     EXPECT_TRUE(RecordingIsComplete(recording));
-    // Its owner lets go of the dead output without closing it again.
+    // Its owner lets go of the dead output without closing it again (OpenAL would answer that with an
+    // invalid-device or invalid-context error).
+    alcGetError(nullptr);
     output = DefaultAudioOutput();
+    EXPECT_EQ(alcGetError(nullptr), ALC_NO_ERROR);
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
 
     {
