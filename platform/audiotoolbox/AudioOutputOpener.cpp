@@ -141,10 +141,13 @@ bool InFlight() {
     return slot.inFlight;
 }
 
-bool WaitUntilSettled(std::chrono::milliseconds bound) {
+bool SettleForExit() {
     Slot& slot = TheSlot();
     std::unique_lock guard(slot.lock);
-    return slot.changed.wait_for(guard, bound, [&] { return !slot.inFlight; });
+    if (slot.inFlight && slot.waitedOut) {
+        return false;
+    }
+    return slot.changed.wait_for(guard, OpenBound, [&] { return !slot.inFlight; });
 }
 
 void UseForTests(std::function<DefaultAudioOutput()> open) {

@@ -34,8 +34,9 @@ void Discard();
 // it, so a process that ends while this holds ends without its static destructors.
 bool InFlight();
 
-// Waits at most `bound` (real time) until no open is in flight; returns whether none is.
-bool WaitUntilSettled(std::chrono::milliseconds bound);
+// For the end of a run: waits at most OpenBound (real time) for an open in flight that no taker has given
+// up on yet, one that a quick quit overtook; returns whether none is in flight.
+bool SettleForExit();
 
 // Tests only: the open the worker runs instead of DefaultAudioOutput::OpenDevice (empty for that one),
 // and a fresh start: the slot emptied, no failure remembered, nothing said yet. Call it with no open in

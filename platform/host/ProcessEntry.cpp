@@ -115,9 +115,10 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
     const QuitSignals quitSignals;
     const int status = Run(argc, argv, main);
     // A healthy open that a quick quit overtook is let finish, for a normal exit. A worker still inside
-    // OpenAL after that (a sound server that never answers) would have the library's own destructor tear
-    // its backend down under it: the process ends here, without static destructors.
-    if (!AudioOutputOpener::WaitUntilSettled(AudioOutputOpener::OpenBound)) {
+    // OpenAL after that, or one a sound already gave up on (a sound server that never answers), would have
+    // the library's own destructor tear its backend down under it: the process ends here, without static
+    // destructors.
+    if (!AudioOutputOpener::SettleForExit()) {
         std::cout.flush();
         std::cerr.flush();
         std::fflush(nullptr);
