@@ -74,6 +74,11 @@ TEST(SilentSoundChild, Plays) {
     const std::string path = folder.File("tone.caf").string();
     CafBuilder().Desc(44100, 1, 16).Data(CafBuilder::Sine16(441, 44100, 100)).WriteTo(path);
 
+    if (!stalls) {
+        // However slow the machine: the failure is known before the first sound asks.
+        platform::AudioOutputOpener::Begin();
+        platform::AudioOutputOpener::WaitUntilSettled();
+    }
     for (int round = 0; round < 2; ++round) {
         OpenALSound sound(path);
         EXPECT_TRUE(platform::AudioSessionSimulation::IsActive());

@@ -112,6 +112,10 @@ TEST(BrokenOutputChild, GoesSilent) {
     {
         // As the launch does it: the start's open, then the first sound and a later one.
         const platform::AudioOutputStart start;
+        if (!stalls) {
+            // However slow the machine: the failure is known before the first sound asks.
+            platform::AudioOutputOpener::WaitUntilSettled();
+        }
         const DefaultAudioOutput first = DefaultAudioOutput::Open();
         const DefaultAudioOutput second = DefaultAudioOutput::Open();
         for (const DefaultAudioOutput* output : {&first, &second}) {
@@ -170,10 +174,12 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
     ONLY_IN_A_CHILD_PROCESS();
     const std::filesystem::path recording = testsupport::ChildSetting("GADGET_RECORDING");
     platform::PrepareAudioOutput();
+    // However slow the machine: the device is open before it is asked for.
+    platform::AudioOutputOpener::Begin();
+    platform::AudioOutputOpener::WaitUntilSettled();
     DefaultAudioOutput output = DefaultAudioOutput::Open();
     ASSERT_FALSE(output.IsSilent());
     ASSERT_TRUE(alcMakeContextCurrent(output.Context()));
-    platform::AudioOutputOpener::WaitUntilSettled();
 
     // An open held up on a worker, as a silent sound server holds one.
     std::mutex lock;
