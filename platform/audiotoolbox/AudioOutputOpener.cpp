@@ -5,6 +5,7 @@
 #include "platform/system/Console.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct Slot {
     bool libraryStarted = false;
     std::optional<DefaultAudioOutput> output;
     std::function<DefaultAudioOutput()> open;
+    std::chrono::milliseconds bound = OpenBound;
+    bool exitWaits = false; // the exit handler is registered
 };
 
 Slot& TheSlot() {
@@ -73,10 +76,21 @@ void OpenOnWorker(Slot& slot, const std::function<DefaultAudioOutput()>& open) {
     }
 }
 
+// At a normal exit of a process that did not settle the opener itself: OpenAL Soft's library destructor,
+// which runs after this, would tear the backend down under a worker still inside it.
+void WaitForWorkerAtExit() {
+    Slot& slot = TheSlot();
+    std::unique_lock guard(slot.lock);
+    slot.changed.wait(guard, [&] { return !slot.inFlight; });
+}
+
 // With the slot locked.
 void BeginLocked(Slot& slot) {
     if (slot.inFlight || slot.output || slot.failed) {
         return;
+    }
+    if (!slot.exitWaits) {
+        slot.exitWaits = std::atexit(WaitForWorkerAtExit) == 0;
     }
     slot.inFlight = true;
     slot.waitedOut = false;
@@ -103,7 +117,7 @@ DefaultAudioOutput Take() {
     if (slot.inFlight && !slot.waitedOut) {
         // Real time, not the platform clock: this bounds how long a library call may hold the caller up,
         // and a test's manual clock does not move while it runs.
-        if (!slot.changed.wait_for(guard, OpenBound, [&] { return slot.output || !slot.inFlight; })) {
+        if (!slot.changed.wait_for(guard, slot.bound, [&] { return slot.output || !slot.inFlight; })) {
             slot.waitedOut = true;
         }
     }
@@ -113,13 +127,13 @@ DefaultAudioOutput Take() {
     const bool stillOpening = slot.inFlight;
     const bool libraryStarted = slot.libraryStarted;
     const bool say = !std::exchange(slot.said, true);
+    const auto waited = slot.bound.count();
     guard.unlock();
     if (say) {
-        Console::WriteLine(std::string("DefaultAudioOutput: the default OpenAL output cannot be opened (") +
-                           (stillOpening
-                                ? "it was still opening after " + std::to_string(OpenBound.count()) + " ms"
-                                : "it failed") +
-                           "); running without sound");
+        Console::WriteLine(
+            std::string("DefaultAudioOutput: the default OpenAL output cannot be opened (") +
+            (stillOpening ? "it was still opening after " + std::to_string(waited) + " ms" : "it failed") +
+            "); running without sound");
     }
     return libraryStarted ? DefaultAudioOutput::OpenSilent() : DefaultAudioOutput::Unavailable();
 }
@@ -150,12 +164,13 @@ bool SettleForExit() {
     return slot.changed.wait_for(guard, OpenBound, [&] { return !slot.inFlight; });
 }
 
-void UseForTests(std::function<DefaultAudioOutput()> open) {
+void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound) {
     Slot& slot = TheSlot();
     std::optional<DefaultAudioOutput> untaken;
     std::lock_guard guard(slot.lock);
     untaken = std::exchange(slot.output, std::nullopt);
     slot.open = std::move(open);
+    slot.bound = bound;
     slot.failed = false;
     slot.said = false;
     slot.discard = false;

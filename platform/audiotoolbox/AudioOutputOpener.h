@@ -31,7 +31,8 @@ DefaultAudioOutput Take();
 void Discard();
 
 // A worker is opening an output (or closing a discarded one). OpenAL Soft must not be torn down under
-// it, so a process that ends while this holds ends without its static destructors.
+// it, so a process that ends while this holds ends without its static destructors (RunProgram); any
+// other process waits for the worker when it exits.
 bool InFlight();
 
 // For the end of a run: waits at most OpenBound (real time) for an open in flight that no taker has given
@@ -39,9 +40,10 @@ bool InFlight();
 bool SettleForExit();
 
 // Tests only: the open the worker runs instead of DefaultAudioOutput::OpenDevice (empty for that one),
-// and a fresh start: the slot emptied, no failure remembered, nothing said yet. Call it with no open in
-// flight.
-void UseForTests(std::function<DefaultAudioOutput()> open);
+// the bound takers wait (tests of what sounds do, rather than of the bound, wait longer, so that a loaded
+// machine cannot make their output silent), and a fresh start: the slot emptied, no failure remembered,
+// nothing said yet. Call it with no open in flight.
+void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound = OpenBound);
 
 // Tests only: waits, with no bound, until no open is in flight.
 void WaitUntilSettled();

@@ -6,6 +6,7 @@
 #include "app/OpenALSound.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "tests/support/CafBuilder.h"
 #include "tests/support/TempFolder.h"
@@ -136,6 +137,8 @@ protected:
         setenv("ALSOFT_CONF", Files().config.c_str(), 1);
         unsetenv("ALSOFT_DRIVERS");
         platform::PrepareAudioOutput();
+        // About what is played, not about how long an open may take on a loaded machine.
+        platform::AudioOutputOpener::UseForTests({}, std::chrono::seconds(60));
         soundPath = scratch.File("tone.caf");
         CafBuilder().Desc(Rate, 1, 16).Data(CafBuilder::Sine16(ToneHz, Rate, ToneFrames)).WriteTo(soundPath);
     }

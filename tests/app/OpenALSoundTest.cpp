@@ -3,6 +3,7 @@
 #include "app/OpenALSound.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
@@ -25,7 +26,12 @@ using testsupport::CafBuilder;
 
 class OpenALSoundTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::PrepareAudioOutput(); }
+    void SetUp() override {
+        platform::PrepareAudioOutput();
+        // These tests are about the sounds, not about how long an open may take on a loaded machine.
+        platform::AudioOutputOpener::UseForTests({}, std::chrono::seconds(60));
+    }
+    void TearDown() override { platform::AudioOutputOpener::UseForTests({}); }
 
     std::string Write(const std::vector<std::uint8_t>& bytes) {
         const auto path = scratch.File("sound" + std::to_string(++files) + ".caf");

@@ -3,6 +3,7 @@
 #include "app/OpenALSound.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/system/Console.h"
 
 #include <gmock/gmock.h>
@@ -27,6 +28,8 @@ std::filesystem::path TonePath() {
 TEST(ToneAssetTest, LoadsAsMono16At44100WithoutOpenALErrors) {
     SKIP_WITHOUT_BUNDLE();
     platform::PrepareAudioOutput();
+    // About the asset, not about how long an open may take on a loaded machine.
+    platform::AudioOutputOpener::UseForTests({}, std::chrono::seconds(60));
     std::vector<std::string> console;
     platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
     kelvane::OpenALSound sound(TonePath().string());
