@@ -4,7 +4,6 @@
 
 #include "app/CafFile.h"
 
-#include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/foundation/BundleFile.h"
 #include "platform/system/Console.h"
@@ -105,16 +104,12 @@ void SetHardwareStorageWhereOffered(ALuint bufferName) {
 
 OpenALContext OpenALContext::OpenDefault() {
     OpenALContext owner;
-    // The output the process's start opened, the first time; a fresh one after that.
-    std::optional<platform::DefaultAudioOutput> started = platform::AudioOutputStart::Take();
-    owner.output = started ? std::move(*started) : platform::DefaultAudioOutput::Open();
-    switch (owner.output.Error()) {
-    case platform::DefaultAudioOutput::Failure::Device:
-        throw platform::Exception("OpenALSound: the default OpenAL output device cannot be opened");
-    case platform::DefaultAudioOutput::Failure::Context:
-        throw platform::Exception("OpenALSound: no OpenAL context can be created on the default device");
-    case platform::DefaultAudioOutput::Failure::None:
-        break;
+    owner.output = platform::DefaultAudioOutput::Open();
+    if (owner.output.Error() != platform::DefaultAudioOutput::Failure::None) {
+        throw platform::Exception("OpenALSound: no OpenAL output can be opened, not even a silent one");
+    }
+    if (owner.Context() == nullptr) {
+        return owner;
     }
     ++OpenContexts();
     if (!alcMakeContextCurrent(owner.Context())) {
@@ -180,6 +175,9 @@ void OpenALSound::InitAudio() {
     session.Activate();
 
     context = OpenALContext::OpenDefault();
+    if (context.Context() == nullptr) {
+        return;
+    }
     ReportALError("OpenALSound: OpenAL error after setting up the context: ");
 
     source = OpenALSource::Generated();
@@ -188,12 +186,17 @@ void OpenALSound::InitAudio() {
 }
 
 void OpenALSound::Load(const std::string& path) {
-    SetHardwareStorageWhereOffered(buffer.Name());
+    if (context.Context() != nullptr) {
+        SetHardwareStorageWhereOffered(buffer.Name());
+    }
 
     const std::vector<std::uint8_t> file = ReadWholeFile(path);
     const CafContents contents = ReadCafFile(file, path);
     description = contents.description;
     const std::span<const std::uint8_t> samples = contents.samples;
+    if (context.Context() == nullptr) {
+        return;
+    }
 
     // No sample bytes reach OpenAL as no data at all.
     alBufferData(buffer.Name(), description.ALFormat(), samples.empty() ? nullptr : samples.data(),

@@ -1,6 +1,7 @@
-// One looping sound from a CAF file: its own OpenAL device and context, one buffer holding the samples and
-// one source playing it, with the audio session active while it lives. The variant layers create one on
-// entering, pitch its source directly and dispose it on leaving.
+// One looping sound from a CAF file: an output of its own from the platform (the device the launch started
+// for the first sound, a fresh device for later ones, a silent output where no device can be had), one
+// buffer holding the samples and one source playing it, with the audio session active while it lives. The
+// variant layers create one on entering, pitch its source directly and dispose it on leaving.
 #pragma once
 
 #include "app/CafAudioDescription.h"
@@ -15,12 +16,14 @@
 
 namespace kelvane {
 
-// The default output device and one context on it, made current when opened. Move-only; releasing makes no
-// context current if this one is, destroys the context and closes the device.
+// The platform's output for one sound (platform::DefaultAudioOutput::Open) and its context, made current
+// when opened. A silent output opened while OpenAL Soft cannot be called yet has no context: nothing is
+// made current and the sound keeps no OpenAL objects. Move-only; releasing makes no context current if
+// this one is, destroys the context and closes the device.
 class OpenALContext {
 public:
     OpenALContext() = default;
-    // Raises a general error when the device cannot be opened or the context cannot be created or made
+    // Raises a general error when not even a silent output can be had, or its context cannot be made
     // current.
     static OpenALContext OpenDefault();
     ~OpenALContext() { Reset(); }

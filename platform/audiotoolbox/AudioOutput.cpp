@@ -2,6 +2,7 @@
 // cannot be listed, a file that cannot be read) count as "nothing there".
 #include "platform/audiotoolbox/AudioOutput.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,26 @@ bool HasSoundServer(const AudioOutputProbe& probe) {
     return std::any_of(sockets.begin(), sockets.end(), Exists);
 }
 
+void DiscardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// OpenAL Soft and ALSA write lines of their own to standard error when a device fails to open; the
+// platform says that once in its own words (AudioOutputOpener), so theirs stay off unless the user asked
+// for OpenAL Soft's log. ALSA's handler is replaced only where ALSA is already in the process (OpenAL Soft
+// links it here), so that nothing new is loaded for it.
+void QuietSoundLibraries() {
+    if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) {
+        return;
+    }
+    setenv("ALSOFT_LOGLEVEL", "0", 1);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (void* set = dlsym(alsa, "snd_lib_error_set_handler")) {
+            reinterpret_cast<int (*)(Handler)>(set)(DiscardAlsaMessage);
+        }
+        dlclose(alsa);
+    }
+}
+
 } // namespace
 
 AudioOutputProbe AudioOutputProbe::Current() {
@@ -166,6 +187,7 @@ AudioBackendChoice PrepareAudioOutput() {
     if (choice == AudioBackendChoice::NullBackend) {
         setenv("ALSOFT_DRIVERS", "null", 1);
     }
+    QuietSoundLibraries();
     return choice;
 }
 

@@ -38,7 +38,9 @@ bool HasAudioOutput(const AudioOutputProbe& probe);
 
 AudioBackendChoice ChooseAudioBackend(const AudioOutputProbe& probe);
 
-// Call once at start-up, before the first OpenAL call: for NullBackend it sets ALSOFT_DRIVERS=null.
+// Call once at start-up, before the first OpenAL call: for NullBackend it sets ALSOFT_DRIVERS=null. Unless
+// the user set ALSOFT_LOGLEVEL, it also keeps OpenAL Soft's and ALSA's own lines off standard error
+// (ALSOFT_LOGLEVEL=0): a device that cannot be opened is reported once by the platform instead.
 AudioBackendChoice PrepareAudioOutput();
 
 } // namespace platform

@@ -1,9 +1,48 @@
-// The default output's owner: opening, and closing in the order OpenAL needs.
+// The output's owner: opening the real device or the silent one, closing in the order OpenAL needs, and
+// the lock-free list of open real devices that an abrupt end of the process closes.
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
 
+#include "platform/audiotoolbox/AudioOutputOpener.h"
+
+#include <AL/alext.h>
+
+#include <array>
+#include <atomic>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// Atomics only, so that CloseOpenAudioOutputs can run inside a signal-like handler while a worker is
+// anywhere; trivially destructible, so nothing here goes away before the last worker. A device beyond the
+// list's room is still owned and closed as usual, only not by CloseOpenAudioOutputs.
+std::array<std::atomic<ALCdevice*>, 32> openDevices{};
+
+std::atomic<bool> libraryStarted{false};
+
+bool List(ALCdevice* device) {
+    for (auto& entry : openDevices) {
+        ALCdevice* empty = nullptr;
+        if (entry.compare_exchange_strong(empty, device)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// False when CloseOpenAudioOutputs has closed the device already.
+bool Unlist(ALCdevice* device) {
+    for (auto& entry : openDevices) {
+        ALCdevice* expected = device;
+        if (entry.compare_exchange_strong(expected, nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 DefaultAudioOutput::~DefaultAudioOutput() {
     Close();
@@ -12,7 +51,9 @@ DefaultAudioOutput::~DefaultAudioOutput() {
 DefaultAudioOutput::DefaultAudioOutput(DefaultAudioOutput&& other) noexcept
     : device(std::exchange(other.device, nullptr))
     , context(std::exchange(other.context, nullptr))
-    , failure(std::exchange(other.failure, Failure::None)) {}
+    , failure(std::exchange(other.failure, Failure::None))
+    , silent(std::exchange(other.silent, false))
+    , listed(std::exchange(other.listed, false)) {}
 
 DefaultAudioOutput& DefaultAudioOutput::operator=(DefaultAudioOutput&& other) noexcept {
     if (this != &other) {
@@ -20,17 +61,29 @@ DefaultAudioOutput& DefaultAudioOutput::operator=(DefaultAudioOutput&& other) no
         device = std::exchange(other.device, nullptr);
         context = std::exchange(other.context, nullptr);
         failure = std::exchange(other.failure, Failure::None);
+        silent = std::exchange(other.silent, false);
+        listed = std::exchange(other.listed, false);
     }
     return *this;
 }
 
 DefaultAudioOutput DefaultAudioOutput::Open() {
+    return AudioOutputOpener::Take();
+}
+
+bool DefaultAudioOutput::LibraryStarted() {
+    return libraryStarted.load();
+}
+
+DefaultAudioOutput DefaultAudioOutput::OpenDevice() {
     DefaultAudioOutput output;
     output.device = alcOpenDevice(nullptr);
+    libraryStarted = true;
     if (output.device == nullptr) {
         output.failure = Failure::Device;
         return output;
     }
+    output.listed = List(output.device);
     const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
     output.context = alcCreateContext(output.device, attributes);
     if (output.context == nullptr) {
@@ -40,7 +93,46 @@ DefaultAudioOutput DefaultAudioOutput::Open() {
     return output;
 }
 
+DefaultAudioOutput DefaultAudioOutput::OpenSilent() {
+    DefaultAudioOutput output;
+    output.silent = true;
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    output.device = openLoopback ? openLoopback(nullptr) : nullptr;
+    libraryStarted = true;
+    if (output.device == nullptr) {
+        output.failure = Failure::Device;
+        return output;
+    }
+    // A loopback context must name its format; nothing is ever rendered in it.
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 44100,
+                                 0};
+    output.context = alcCreateContext(output.device, attributes);
+    if (output.context == nullptr) {
+        output.Close();
+        output.failure = Failure::Context;
+    }
+    return output;
+}
+
+DefaultAudioOutput DefaultAudioOutput::Unavailable() {
+    DefaultAudioOutput output;
+    output.silent = true;
+    return output;
+}
+
 void DefaultAudioOutput::Close() noexcept {
+    if (listed && !Unlist(device)) {
+        // Closed, with its context, by CloseOpenAudioOutputs.
+        device = nullptr;
+        context = nullptr;
+    }
+    listed = false;
     if (context != nullptr) {
         if (alcGetCurrentContext() == context) {
             alcMakeContextCurrent(nullptr);
@@ -50,6 +142,23 @@ void DefaultAudioOutput::Close() noexcept {
     if (device != nullptr) {
         alcCloseDevice(std::exchange(device, nullptr));
     }
+}
+
+void CloseOpenAudioOutputs() noexcept {
+    for (auto& entry : openDevices) {
+        // Closing a device releases the contexts still on it, the current one included.
+        if (ALCdevice* device = entry.exchange(nullptr)) {
+            alcCloseDevice(device);
+        }
+    }
+}
+
+std::size_t OpenAudioOutputDevices() {
+    std::size_t open = 0;
+    for (const auto& entry : openDevices) {
+        open += entry.load() != nullptr ? 1 : 0;
+    }
+    return open;
 }
 
 } // namespace platform

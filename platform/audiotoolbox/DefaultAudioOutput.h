@@ -1,7 +1,10 @@
-// The default OpenAL output device and a context on it, owned together.
+// The default OpenAL output device and a context on it, owned together; or, where no output device can be
+// had, a silent output that takes sounds and plays nothing.
 #pragma once
 
 #include <AL/alc.h>
+
+#include <cstddef>
 
 namespace platform {
 
@@ -18,11 +21,30 @@ public:
     DefaultAudioOutput(DefaultAudioOutput&& other) noexcept;
     DefaultAudioOutput& operator=(DefaultAudioOutput&& other) noexcept;
 
-    // Opens the default device and creates a context on it (ALC_SYNC false). On failure the owner is
-    // empty and Error() says which step failed.
+    // The process's output for one sound, through the platform's one opener (AudioOutputOpener): the
+    // output the launch started when it is there, else a fresh one, waited for at most
+    // AudioOutputOpener::OpenBound. When the default device cannot be opened in that time, a silent output,
+    // said once on the console. Error() is set only when not even the silent output can be made.
     static DefaultAudioOutput Open();
 
+    // The default device itself, opened on the calling thread for as long as it takes (ALC_SYNC false).
+    // On failure the owner is empty and Error() says which step failed.
+    static DefaultAudioOutput OpenDevice();
+
+    // OpenAL Soft's loopback device, which needs no backend and is never rendered: its sources play,
+    // stop and take their settings, and nothing is heard.
+    static DefaultAudioOutput OpenSilent();
+
+    // A silent output with neither device nor context, for when OpenAL Soft cannot be called yet (its own
+    // start is held up by a backend): the sound keeps no OpenAL objects at all.
+    static DefaultAudioOutput Unavailable();
+
+    // Whether an open of either kind has returned in this process, on any thread: OpenAL Soft's own start
+    // is over, and OpenAL can be called without waiting for a backend.
+    static bool LibraryStarted();
+
     Failure Error() const { return failure; }
+    bool IsSilent() const { return silent; }
     ALCdevice* Device() const { return device; }
     ALCcontext* Context() const { return context; }
 
@@ -32,6 +54,19 @@ private:
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     Failure failure = Failure::None;
+    bool silent = false;
+    // The device is in the list of real devices that CloseOpenAudioOutputs closes.
+    bool listed = false;
 };
+
+// For a process that is about to end abruptly (for example inside Xlib's I/O error handler, just before
+// _exit): closes every real output device the platform opened and that is still open, so that a recording
+// backend finishes its file and a sound server sees the client go. It takes no lock and waits for nothing:
+// an open still in progress on a worker is left alone. The outputs so closed are dead; their owners let
+// go of them without touching OpenAL again. Call it from one thread, with no other thread closing outputs.
+void CloseOpenAudioOutputs() noexcept;
+
+// Real output devices the platform holds open, for tests.
+std::size_t OpenAudioOutputDevices();
 
 } // namespace platform

@@ -2,7 +2,9 @@
 #include "platform/host/ProcessEntry.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioOutputStart.h"
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/host/DisplayLoss.h"
 #include "platform/host/QuitSignals.h"
@@ -16,8 +18,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -57,12 +61,7 @@ std::filesystem::path ProgramFolder() {
     return program.parent_path();
 }
 
-} // namespace
-
-int RunProgram(int argc, char** argv, const ProgramMain& main) {
-    OpenClosedStandardStreams();
-    // First, so that a quit at any moment of the start-up ends the run as one after it does.
-    const QuitSignals quitSignals;
+int Run(int argc, char** argv, const ProgramMain& main) {
     try {
         const std::filesystem::path bundle = ProgramFolder();
         std::filesystem::current_path(bundle);
@@ -77,7 +76,7 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
                                "is set); run it on a desktop, or under xvfb-run");
             return 2;
         }
-        HandleDisplayLoss(name, {});
+        HandleDisplayLoss(name, [] { CloseOpenAudioOutputs(); });
 
         // The start-up overlaps its waits, in this order. SDL's events start first: they load D-Bus and
         // look up its functions, SDL's last use of the dynamic loader. Then the GL display opens on a
@@ -86,8 +85,8 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         // Main's first context waits for it. (A warm-up draw in a context of the worker's own was tried
         // too: it held Main's context up longer than it spared the first frame.) Once the window is open,
         // so that a refused display starts nothing, the sound output opens on another worker while Main
-        // makes its context and loads the interface; the first sound takes it. Each worker is joined on
-        // every way out by what owns it.
+        // makes its context and loads the interface; the first sound takes it. The display worker is
+        // joined on every way out; the sound's end does not wait for an open in flight.
         WindowedHost::Subsystems events = WindowedHost::StartEvents();
         std::jthread displayStart;
         try {
@@ -110,6 +109,26 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
         Console::WriteLine("The program stopped with an error: " + DescribeCurrentException());
         return 1;
     }
+}
+
+} // namespace
+
+int RunProgram(int argc, char** argv, const ProgramMain& main) {
+    OpenClosedStandardStreams();
+    // First, so that a quit at any moment of the start-up ends the run as one after it does.
+    const QuitSignals quitSignals;
+    const int status = Run(argc, argv, main);
+    // A healthy open that a quick quit overtook is let finish, for a normal exit. A worker still inside
+    // OpenAL after that, or one a sound already gave up on (a sound server that never answers), would have
+    // the library's own destructor tear its backend down under it: the process ends here, without static
+    // destructors.
+    if (!AudioOutputOpener::SettleForExit()) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace platform::host

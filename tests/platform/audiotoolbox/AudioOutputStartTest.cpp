@@ -1,52 +1,169 @@
-// The hand-over of the output opened on a worker: the first taker gets it once, a second start is
-// refused while one lives, and without a start there is nothing to take.
+// The launch's start and the opener behind it: the first open takes the started output, a second start is
+// refused while one lives, an untaken output is closed at the start's end; an open that is held up is
+// waited for at most the bound, started only once, and kept for the next taker when it arrives late.
+// The worker's open hands over real outputs the test opened beforehand, behind a gate the test opens, so
+// that no check depends on how fast the machine is.
 #include "platform/audiotoolbox/AudioOutputStart.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputOpener.h"
+#include "platform/system/Console.h"
 #include "platform/system/Errors.h"
+#include "tests/support/SilentOutputChecks.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 using platform::AudioOutputStart;
 using platform::DefaultAudioOutput;
+namespace Opener = platform::AudioOutputOpener;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
-TEST(AudioOutputStartTest, TheFirstTakerGetsTheWorkersOutputOnce) {
-    platform::PrepareAudioOutput();
-    std::optional<DefaultAudioOutput> output;
-    {
-        const AudioOutputStart start;
-        // Taken from another thread, as the toy's first sound does it on the main thread.
-        std::thread taker([&] { output = AudioOutputStart::Take(); });
-        taker.join();
-        EXPECT_FALSE(AudioOutputStart::Take().has_value());
+class AudioOutputStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::PrepareAudioOutput();
+        for (DefaultAudioOutput& output : opened) {
+            output = DefaultAudioOutput::OpenDevice();
+            ASSERT_NE(output.Context(), nullptr);
+        }
+        Opener::UseForTests([this] {
+            const int open = opens++;
+            std::unique_lock guard(gateLock);
+            gateChanged.wait(guard, [this] { return !gateShut; });
+            return failing ? DefaultAudioOutput() : std::move(opened[open]);
+        });
     }
-    ASSERT_TRUE(output.has_value());
-    EXPECT_EQ(output->Error(), DefaultAudioOutput::Failure::None);
-    EXPECT_NE(output->Device(), nullptr);
-    EXPECT_NE(output->Context(), nullptr);
+    void TearDown() override {
+        OpenGate();
+        Opener::WaitUntilSettled();
+        Opener::UseForTests({});
+        for (DefaultAudioOutput& output : opened) {
+            output = DefaultAudioOutput();
+        }
+        EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
+    }
+
+    void ShutGate() {
+        std::lock_guard guard(gateLock);
+        gateShut = true;
+    }
+    void OpenGate() {
+        {
+            std::lock_guard guard(gateLock);
+            gateShut = false;
+        }
+        gateChanged.notify_all();
+    }
+
+    static void ExpectSilentButPlayable(const DefaultAudioOutput& output) {
+        EXPECT_TRUE(output.IsSilent());
+        testsupport::ExpectSourcesPlayIn(output);
+    }
+
+    DefaultAudioOutput opened[2];
+    std::atomic<int> opens{0};
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool gateShut = false;
+    bool failing = false;
+    std::vector<std::string> console;
+    platform::Console::Capture capture{[this](const std::string& line) { console.push_back(line); }};
+};
+
+TEST_F(AudioOutputStartTest, TheFirstOpenTakesTheStartsOutputAndLaterOnesOpenTheirOwn) {
+    const AudioOutputStart start;
+    DefaultAudioOutput first;
+    // Taken on another thread, as the toy's first sound does it on the main thread.
+    std::thread taker([&] { first = DefaultAudioOutput::Open(); });
+    taker.join();
+    EXPECT_EQ(opens, 1);
+    EXPECT_FALSE(first.IsSilent());
+    EXPECT_EQ(first.Error(), DefaultAudioOutput::Failure::None);
+    EXPECT_NE(first.Device(), nullptr);
+    EXPECT_NE(first.Context(), nullptr);
+
+    const DefaultAudioOutput second = DefaultAudioOutput::Open();
+    EXPECT_EQ(opens, 2);
+    EXPECT_FALSE(second.IsSilent());
+    EXPECT_NE(second.Context(), nullptr);
+    EXPECT_NE(second.Device(), first.Device());
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 2u);
+    EXPECT_THAT(console, IsEmpty());
 }
 
-TEST(AudioOutputStartTest, OneStartAtATimeAndNothingToTakeOnceItEnds) {
-    platform::PrepareAudioOutput();
+TEST_F(AudioOutputStartTest, OneStartAtATimeAndItsEndClosesAnUntakenOutput) {
     {
         const AudioOutputStart start;
         EXPECT_THROW(AudioOutputStart second, platform::InvalidOperationException);
+        Opener::WaitUntilSettled();
+        EXPECT_EQ(opens, 1);
         // Nobody takes this start's output: its end closes it.
     }
-    EXPECT_FALSE(AudioOutputStart::Take().has_value());
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "only the output the worker never handed over";
     // A new start after the last one ended is allowed, and hands over its own output.
     const AudioOutputStart again;
-    const std::optional<DefaultAudioOutput> output = AudioOutputStart::Take();
-    ASSERT_TRUE(output.has_value());
-    EXPECT_NE(output->Context(), nullptr);
+    const DefaultAudioOutput output = DefaultAudioOutput::Open();
+    EXPECT_EQ(opens, 2);
+    EXPECT_FALSE(output.IsSilent());
+    EXPECT_NE(output.Context(), nullptr);
 }
 
-TEST(AudioOutputStartTest, WithoutAStartThereIsNothingToTakeAndNoWait) {
-    EXPECT_FALSE(AudioOutputStart::Take().has_value());
+TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenItArrives) {
+    ShutGate();
+    const DefaultAudioOutput first = DefaultAudioOutput::Open();
+    ExpectSilentButPlayable(first);
+    EXPECT_TRUE(Opener::InFlight());
+    // The open in flight has kept one taker waiting its whole bound: the next is not held up, and no
+    // second open begins beside it.
+    const DefaultAudioOutput second = DefaultAudioOutput::Open();
+    ExpectSilentButPlayable(second);
+    EXPECT_EQ(opens, 1);
+    ASSERT_THAT(console, ElementsAre(HasSubstr("it was still opening after 250 ms")));
+    EXPECT_THAT(console[0], HasSubstr("the default OpenAL output cannot be opened"));
+    EXPECT_THAT(console[0], HasSubstr("running without sound"));
+
+    OpenGate();
+    Opener::WaitUntilSettled();
+    const DefaultAudioOutput late = DefaultAudioOutput::Open();
+    EXPECT_FALSE(late.IsSilent());
+    EXPECT_NE(late.Context(), nullptr);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(console.size(), 1u);
+}
+
+TEST_F(AudioOutputStartTest, AStartThatEndsWhileItsOpenIsHeldUpLeavesItAndItsOutputIsClosed) {
+    ShutGate();
+    { const AudioOutputStart start; }
+    EXPECT_TRUE(Opener::InFlight()) << "the start's end waited for its worker";
+    OpenGate();
+    Opener::WaitUntilSettled();
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "the late output was not closed";
+    // Nothing was kept: the next open is a fresh one.
+    const DefaultAudioOutput output = DefaultAudioOutput::Open();
+    EXPECT_FALSE(output.IsSilent());
+    EXPECT_EQ(opens, 2);
+}
+
+TEST_F(AudioOutputStartTest, AFailedOpenMakesEveryLaterOutputSilentWithoutTryingAgain) {
+    failing = true;
+    const DefaultAudioOutput first = DefaultAudioOutput::Open();
+    ExpectSilentButPlayable(first);
+    const DefaultAudioOutput second = DefaultAudioOutput::Open();
+    ExpectSilentButPlayable(second);
+    EXPECT_EQ(opens, 1);
+    EXPECT_FALSE(Opener::InFlight());
+    EXPECT_THAT(console, ElementsAre("DefaultAudioOutput: the default OpenAL output cannot be opened (it "
+                                     "failed); running without sound"));
 }
 
 } // namespace

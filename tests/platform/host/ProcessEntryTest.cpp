@@ -3,14 +3,24 @@
 // which display it could not open, unless the user named SDL's video driver, which then runs.
 #include "platform/host/ProcessEntry.h"
 
+#include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioOutputStart.h"
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/NeedsDisplay.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,8 +56,14 @@ protected:
             }
         }
         directory = std::filesystem::current_path();
+        AudioOutputOpener::UseForTests([this] {
+            ++opens;
+            return DefaultAudioOutput::OpenDevice();
+        });
     }
     void TearDown() override {
+        AudioOutputOpener::WaitUntilSettled();
+        AudioOutputOpener::UseForTests({});
         for (auto& [name, value] : saved) {
             if (value) {
                 setenv(name, value->c_str(), 1);
@@ -70,6 +86,7 @@ protected:
     std::pair<const char*, std::optional<std::string>> saved[3] = {
         {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}};
     std::filesystem::path directory;
+    std::atomic<int> opens{0};
 };
 
 TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWasAskedFor) {
@@ -81,10 +98,17 @@ TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWa
     char* argv[] = {name, nullptr};
     bool called = false;
     testing::internal::CaptureStderr();
-    const int status = host::RunProgram(1, argv, [&](const std::vector<std::string>&) { called = true; });
+    const int status = host::RunProgram(1, argv, [&](const std::vector<std::string>&) {
+        called = true;
+        // However slow the machine, the run ends with no open in flight, and returns.
+        AudioOutputOpener::WaitUntilSettled();
+    });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, row.status) << said;
     EXPECT_EQ(called, row.said == nullptr);
+    EXPECT_EQ(OpenAudioOutputDevices(), 0u) << "the run left a sound output open";
+    // A refused display starts no sound output; a run starts one.
+    EXPECT_EQ(opens, row.said ? 0 : 1);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL was left started";
     if (row.said) {
         EXPECT_NE(said.find(std::string(": ") + row.said), std::string::npos) << said;
@@ -102,18 +126,79 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
     bool soundOpened = false;
     const int status = host::RunProgram(2, const_cast<char**>(args), [&](const std::vector<std::string>& a) {
         received = a;
-        // The output started for the first sound is there to take, opened.
-        const std::optional<DefaultAudioOutput> started = AudioOutputStart::Take();
-        soundOpened = started && started->Context() != nullptr;
+        // The output started for the first sound is there to take, opened (waited for here, so that a
+        // slow machine cannot make it late).
+        AudioOutputOpener::WaitUntilSettled();
+        const DefaultAudioOutput started = DefaultAudioOutput::Open();
+        soundOpened = !started.IsSilent() && started.Context() != nullptr;
     });
     UIApplication::Shutdown();
-    EXPECT_FALSE(AudioOutputStart::Take().has_value()) << "the start outlived the run";
+    // The start ended with the run: another may begin.
+    EXPECT_NO_THROW(AudioOutputStart());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(received, (std::vector<std::string>{"--flag"}));
     EXPECT_TRUE(soundOpened);
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     EXPECT_EQ(std::filesystem::current_path(), folder);
     EXPECT_EQ(NSBundle::MainBundlePath(), folder.string());
+}
+
+struct EndCase {
+    const char* name;
+    bool openHeldUp; // the sound output is still opening on a worker when Main returns
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProcessEndTest : public ::testing::TestWithParam<EndCase> {};
+
+// In a child, since the run may end the process.
+TEST_P(ProcessEndTest, AnOpenStillInFlightEndsTheProcessWithoutStaticDestructorsOtherwiseItReturns) {
+    const auto child = testsupport::RunChildTest(
+        "ProcessEndChild.Runs", {{"SDL_VIDEODRIVER", "dummy"},
+                                 {"ALSOFT_DRIVERS", "null"},
+                                 {"GADGET_OPEN_HELD_UP", GetParam().openHeldUp ? "1" : "0"}});
+    EXPECT_EQ(child.status, 0) << child.output;
+    // Written without a line end: the early end flushes it.
+    EXPECT_THAT(child.output, ::testing::HasSubstr("Main ran."));
+    const bool returned = child.output.find("RunProgram returned") != std::string::npos;
+    const bool destructed = child.output.find("static destructors ran") != std::string::npos;
+    EXPECT_EQ(returned, !GetParam().openHeldUp) << child.output;
+    EXPECT_EQ(destructed, !GetParam().openHeldUp) << child.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ProcessEndTest,
+                         ::testing::Values(EndCase{"OpenInFlight", true}, EndCase{"OpenDone", false}),
+                         testsupport::CaseName());
+
+TEST(ProcessEndChild, Runs) {
+    ONLY_IN_A_CHILD_PROCESS();
+    static const struct Marker {
+        ~Marker() { std::fputs("static destructors ran\n", stdout); }
+    } marker;
+    const bool heldUp = testsupport::ChildSetting("GADGET_OPEN_HELD_UP") == "1";
+    if (heldUp) {
+        // An open that never ends, as a sound server that never answers holds one.
+        AudioOutputOpener::UseForTests([] {
+            static std::mutex lock;
+            std::unique_lock guard(lock);
+            std::condition_variable().wait(guard, [] { return false; });
+            return DefaultAudioOutput();
+        });
+    }
+    char name[] = "Gadget";
+    char* argv[] = {name, nullptr};
+    const int status = host::RunProgram(1, argv, [heldUp](const std::vector<std::string>&) {
+        if (!heldUp) {
+            AudioOutputOpener::WaitUntilSettled();
+        }
+        std::cout << "Main ran.";
+    });
+    UIApplication::Shutdown();
+    std::cout << "RunProgram returned " << status << std::endl;
+    testsupport::ChildTestDone(false);
 }
 
 TEST(ProcessEntryTest, WithoutADisplayItSaysSoAndDoesNotCallMain) {

@@ -1,0 +1,177 @@
+// The opener's slot and its workers. The slot is never destroyed, because a worker stuck inside OpenAL
+// may still write it when the process ends; workers are detached for the same reason.
+#include "platform/audiotoolbox/AudioOutputOpener.h"
+
+#include "platform/system/Console.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace platform::AudioOutputOpener {
+
+namespace {
+
+struct Slot {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inFlight = false;
+    bool waitedOut = false; // a taker gave up on the open in flight
+    bool discard = false;   // the open in flight closes its output when it arrives
+    bool failed = false;    // a real open failed
+    bool said = false;      // the console was told the sound is silent
+    std::optional<DefaultAudioOutput> output;
+    std::function<DefaultAudioOutput()> open;
+    std::chrono::milliseconds bound = OpenBound;
+    bool exitWaits = false; // the exit handler is registered
+};
+
+Slot& TheSlot() {
+    static Slot& slot = *new Slot;
+    return slot;
+}
+
+// Runs on the worker. OpenAL Soft starts its backends on its first call, under a once-only lock that every
+// later call waits on; opening (and closing) a loopback device makes that start happen here, apart from
+// the real open, so that takers know when OpenAL can be called without waiting.
+void OpenOnWorker(Slot& slot, const std::function<DefaultAudioOutput()>& open) {
+    if (!DefaultAudioOutput::LibraryStarted()) {
+        DefaultAudioOutput::OpenSilent();
+    }
+    DefaultAudioOutput opened = open ? open() : DefaultAudioOutput::OpenDevice();
+    std::optional<DefaultAudioOutput> discarded;
+    {
+        std::lock_guard guard(slot.lock);
+        if (opened.Error() != DefaultAudioOutput::Failure::None || opened.Device() == nullptr) {
+            slot.failed = true;
+        } else if (slot.discard) {
+            discarded = std::move(opened);
+        } else {
+            slot.output = std::move(opened);
+        }
+        slot.discard = false;
+        slot.inFlight = discarded.has_value();
+    }
+    slot.changed.notify_all();
+    if (discarded) {
+        discarded.reset();
+        {
+            std::lock_guard guard(slot.lock);
+            slot.inFlight = false;
+        }
+        slot.changed.notify_all();
+    }
+}
+
+// At a normal exit of a process that did not settle the opener itself: OpenAL Soft's library destructor,
+// which runs after this, would tear the backend down under a worker still inside it.
+void WaitForWorkerAtExit() {
+    Slot& slot = TheSlot();
+    std::unique_lock guard(slot.lock);
+    slot.changed.wait(guard, [&] { return !slot.inFlight; });
+}
+
+// With the slot locked.
+void BeginLocked(Slot& slot) {
+    if (slot.inFlight || slot.output || slot.failed) {
+        return;
+    }
+    if (!slot.exitWaits) {
+        slot.exitWaits = std::atexit(WaitForWorkerAtExit) == 0;
+    }
+    slot.inFlight = true;
+    slot.waitedOut = false;
+    try {
+        std::thread([&slot, open = slot.open] { OpenOnWorker(slot, open); }).detach();
+    } catch (...) {
+        slot.inFlight = false;
+        throw;
+    }
+}
+
+} // namespace
+
+void Begin() {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    BeginLocked(slot);
+}
+
+DefaultAudioOutput Take() {
+    Slot& slot = TheSlot();
+    std::unique_lock guard(slot.lock);
+    BeginLocked(slot);
+    if (slot.inFlight && !slot.waitedOut) {
+        // Real time, not the platform clock: this bounds how long a library call may hold the caller up,
+        // and a test's manual clock does not move while it runs.
+        if (!slot.changed.wait_for(guard, slot.bound, [&] { return slot.output || !slot.inFlight; })) {
+            slot.waitedOut = true;
+        }
+    }
+    if (slot.output) {
+        return *std::exchange(slot.output, std::nullopt);
+    }
+    const bool stillOpening = slot.inFlight;
+    const bool libraryStarted = DefaultAudioOutput::LibraryStarted();
+    const bool say = !std::exchange(slot.said, true);
+    const auto waited = slot.bound.count();
+    guard.unlock();
+    if (say) {
+        Console::WriteLine(
+            std::string("DefaultAudioOutput: the default OpenAL output cannot be opened (") +
+            (stillOpening ? "it was still opening after " + std::to_string(waited) + " ms" : "it failed") +
+            "); running without sound");
+    }
+    return libraryStarted ? DefaultAudioOutput::OpenSilent() : DefaultAudioOutput::Unavailable();
+}
+
+void Discard() {
+    Slot& slot = TheSlot();
+    std::optional<DefaultAudioOutput> untaken;
+    {
+        std::lock_guard guard(slot.lock);
+        untaken = std::exchange(slot.output, std::nullopt);
+        slot.discard = slot.inFlight;
+    }
+    // `untaken` closes here, outside the lock.
+}
+
+bool InFlight() {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    return slot.inFlight;
+}
+
+bool SettleForExit() {
+    Slot& slot = TheSlot();
+    std::unique_lock guard(slot.lock);
+    if (slot.inFlight && slot.waitedOut) {
+        return false;
+    }
+    return slot.changed.wait_for(guard, OpenBound, [&] { return !slot.inFlight; });
+}
+
+void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound) {
+    Slot& slot = TheSlot();
+    std::optional<DefaultAudioOutput> untaken;
+    std::lock_guard guard(slot.lock);
+    untaken = std::exchange(slot.output, std::nullopt);
+    slot.open = std::move(open);
+    slot.bound = bound;
+    slot.failed = false;
+    slot.said = false;
+    slot.discard = false;
+    slot.waitedOut = false;
+}
+
+void WaitUntilSettled() {
+    Slot& slot = TheSlot();
+    std::unique_lock guard(slot.lock);
+    slot.changed.wait(guard, [&] { return !slot.inFlight; });
+}
+
+} // namespace platform::AudioOutputOpener

@@ -1,0 +1,51 @@
+// The platform's one opener of the default sound output. A real open runs on a worker, since OpenAL Soft
+// may hold it for as long as a sound server keeps it waiting; the thread that wants an output waits for it
+// at most a short bound and otherwise gets a silent output, so a stuck server never holds the interface
+// up. One slot keeps what a worker opened until somebody takes it.
+#pragma once
+
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
+
+#include <chrono>
+#include <functional>
+
+namespace platform::AudioOutputOpener {
+
+// How long a taker waits for an open in flight: as long as a stuck sound server may hold the interface up.
+// A healthy open of the null backend took 15 to 150 ms here under ASan on a busy machine (rarely more),
+// and the launch's open begins well before the first sound asks for it.
+constexpr std::chrono::milliseconds OpenBound{250};
+
+// Begins a real open on a worker, unless one is in flight, an output waits in the slot, or an open has
+// failed before (the machine has no output to give; the process stays silent from then on).
+void Begin();
+
+// What DefaultAudioOutput::Open hands out: the output in the slot, or the one in flight if it arrives
+// within OpenBound. An open that has already kept a taker waiting the whole bound is not waited for
+// again; one that arrives late is kept for the next taker. Otherwise a silent output (a loopback one, or
+// one without OpenAL while OpenAL Soft's own start is still held up), and the console says so once.
+DefaultAudioOutput Take();
+
+// Closes the output waiting in the slot, and makes the open in flight close its output when it arrives:
+// for the end of the run, which takes nothing more. Never waits.
+void Discard();
+
+// A worker is opening an output (or closing a discarded one). OpenAL Soft must not be torn down under
+// it, so a process that ends while this holds ends without its static destructors (RunProgram); any
+// other process waits for the worker when it exits.
+bool InFlight();
+
+// For the end of a run: waits at most OpenBound (real time) for an open in flight that no taker has given
+// up on yet, one that a quick quit overtook; returns whether none is in flight.
+bool SettleForExit();
+
+// Tests only: the open the worker runs instead of DefaultAudioOutput::OpenDevice (empty for that one),
+// the bound takers wait (tests of what sounds do, rather than of the bound, wait longer, so that a loaded
+// machine cannot make their output silent), and a fresh start: the slot emptied, no failure remembered,
+// nothing said yet. Call it with no open in flight.
+void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound = OpenBound);
+
+// Tests only: waits, with no bound, until no open is in flight.
+void WaitUntilSettled();
+
+} // namespace platform::AudioOutputOpener

@@ -1,0 +1,220 @@
+// The default output on machines where no output device can be had, each configuration in a process of
+// its own (OpenAL Soft reads its configuration once): every output is silent, takes sounds, and the
+// console says so once, with nothing of the libraries' own on standard error. And the abrupt end's close
+// of the open devices, which finishes the wave backend's recording.
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
+
+#include "platform/audiotoolbox/AudioOutput.h"
+#include "platform/audiotoolbox/AudioOutputOpener.h"
+#include "platform/audiotoolbox/AudioOutputStart.h"
+#include "platform/system/Console.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/SilentOutputChecks.h"
+#include "tests/support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+using platform::DefaultAudioOutput;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testsupport::EnvironmentChanges;
+
+struct BrokenOutputCase {
+    const char* name;
+    // Extra settings, given the case's scratch folder (where the stale socket or the server lives).
+    EnvironmentChanges (*settings)(const std::filesystem::path& folder);
+    bool serverStalls; // a sound server that accepts and never answers holds OpenAL Soft's start up
+};
+
+void PrintTo(const BrokenOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BrokenOutputCase BrokenOutputCases[] = {
+    {"StalePulseSocket",
+     [](const std::filesystem::path& folder) {
+         std::filesystem::create_directories(folder / "pulse");
+         std::ofstream(folder / "pulse" / "native") << "not a socket";
+         return EnvironmentChanges{};
+     },
+     false},
+    {"AlsaWithoutASoundCard",
+     [](const std::filesystem::path&) {
+         return EnvironmentChanges{{"ALSOFT_DRIVERS", "alsa"}};
+     },
+     false},
+    {"UnknownDriver",
+     [](const std::filesystem::path&) {
+         return EnvironmentChanges{{"ALSOFT_DRIVERS", "nosuchdriver"}};
+     },
+     false},
+    {"SilentSoundServer",
+     [](const std::filesystem::path& folder) {
+         return EnvironmentChanges{{"ALSOFT_DRIVERS", "pulse"},
+                                   {"PULSE_SERVER", "unix:" + (folder / "server").string()}};
+     },
+     true},
+};
+
+class BrokenOutputTest : public ::testing::TestWithParam<BrokenOutputCase> {};
+
+TEST_P(BrokenOutputTest, EveryOutputIsSilentTakesSoundsAndTheConsoleSaysSoOnce) {
+    if (std::string(GetParam().name) == "AlsaWithoutASoundCard" && std::filesystem::exists("/dev/snd")) {
+        GTEST_SKIP() << "this machine has a sound card";
+    }
+    const testsupport::TempFolder folder;
+    std::optional<testsupport::SilentServer> server;
+    if (GetParam().serverStalls) {
+        server.emplace((folder.Path() / "server").string());
+    }
+    // Nothing of the machine's or the user's own sound set-up reaches the child.
+    EnvironmentChanges changes{{"ALSOFT_DRIVERS", std::nullopt},
+                               {"ALSOFT_CONF", std::nullopt},
+                               {"ALSOFT_LOGLEVEL", std::nullopt},
+                               {"PULSE_SERVER", std::nullopt},
+                               {"PULSE_RUNTIME_PATH", std::nullopt},
+                               {"PIPEWIRE_REMOTE", std::nullopt},
+                               {"XDG_RUNTIME_DIR", folder.Path().string()},
+                               {"HOME", folder.Path().string()},
+                               {"XDG_CONFIG_HOME", folder.Path().string()},
+                               {"GADGET_SERVER_STALLS", GetParam().serverStalls ? "1" : "0"}};
+    for (auto& change : GetParam().settings(folder.Path())) {
+        changes.push_back(change);
+    }
+    const auto child = testsupport::RunChildTest("BrokenOutputChild.GoesSilent", changes);
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_TRUE(child.Done()) << child.output;
+    EXPECT_THAT(child.output, AllOf(Not(HasSubstr("AL lib")), Not(HasSubstr("ALSA lib"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, BrokenOutputTest, ::testing::ValuesIn(BrokenOutputCases),
+                         testsupport::CaseName());
+
+TEST(BrokenOutputChild, GoesSilent) {
+    ONLY_IN_A_CHILD_PROCESS();
+    const bool stalls = testsupport::ChildSetting("GADGET_SERVER_STALLS") == "1";
+    platform::PrepareAudioOutput();
+    std::vector<std::string> console;
+    const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
+    {
+        // As the launch does it: the start's open, then the first sound and a later one.
+        const platform::AudioOutputStart start;
+        if (!stalls) {
+            // However slow the machine: the failure is known before the first sound asks.
+            platform::AudioOutputOpener::WaitUntilSettled();
+        }
+        const DefaultAudioOutput first = DefaultAudioOutput::Open();
+        const DefaultAudioOutput second = DefaultAudioOutput::Open();
+        for (const DefaultAudioOutput* output : {&first, &second}) {
+            EXPECT_TRUE(output->IsSilent());
+            EXPECT_EQ(output->Error(), DefaultAudioOutput::Failure::None);
+            if (stalls) {
+                // OpenAL Soft's own start waits for the server: no OpenAL call can be made yet.
+                EXPECT_EQ(output->Context(), nullptr);
+            } else {
+                testsupport::ExpectSourcesPlayIn(*output);
+            }
+        }
+        EXPECT_EQ(platform::AudioOutputOpener::InFlight(), stalls);
+        EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
+    }
+    EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened"),
+                                           HasSubstr("running without sound"))));
+    testsupport::ChildTestDone(stalls);
+}
+
+// The wave backend's header as its writer leaves it: the RIFF and data sizes are written when the device
+// closes (until then they are placeholders).
+bool RecordingIsComplete(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                          static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+    };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || u32(4) != bytes.size() - 8) {
+        return false;
+    }
+    for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4)) {
+        if (std::memcmp(&bytes[at], "data", 4) == 0) {
+            return u32(at + 4) == bytes.size() - at - 8;
+        }
+    }
+    return false;
+}
+
+TEST(CloseOpenAudioOutputsTest, FinishesTheRecordingOfAnOpenDeviceWhileAnOpenIsHeldUp) {
+    const testsupport::TempFolder folder;
+    const auto recording = folder.File("recording.wav");
+    folder.Write("alsoft.conf", "drivers = wave\n[wave]\nfile = " + recording.string() + "\n");
+    const auto child = testsupport::RunChildTest("CloseOpenAudioOutputsChild.ClosesTheOpenDevice",
+                                                 {{"ALSOFT_CONF", folder.File("alsoft.conf").string()},
+                                                  {"ALSOFT_DRIVERS", std::nullopt},
+                                                  {"GADGET_RECORDING", recording.string()}});
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_TRUE(child.Done()) << child.output;
+    EXPECT_TRUE(RecordingIsComplete(recording));
+}
+
+TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
+    ONLY_IN_A_CHILD_PROCESS();
+    const std::filesystem::path recording = testsupport::ChildSetting("GADGET_RECORDING");
+    platform::PrepareAudioOutput();
+    // However slow the machine: the device is open before it is asked for.
+    platform::AudioOutputOpener::Begin();
+    platform::AudioOutputOpener::WaitUntilSettled();
+    DefaultAudioOutput output = DefaultAudioOutput::Open();
+    ASSERT_FALSE(output.IsSilent());
+    ASSERT_TRUE(alcMakeContextCurrent(output.Context()));
+
+    // An open held up on a worker, as a silent sound server holds one.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    platform::AudioOutputOpener::UseForTests([&] {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return released; });
+        return DefaultAudioOutput();
+    });
+    std::vector<std::string> console;
+    const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
+    const DefaultAudioOutput held = DefaultAudioOutput::Open();
+    EXPECT_TRUE(held.IsSilent());
+    ASSERT_TRUE(platform::AudioOutputOpener::InFlight());
+    EXPECT_FALSE(RecordingIsComplete(recording));
+
+    platform::CloseOpenAudioOutputs();
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
+    EXPECT_TRUE(RecordingIsComplete(recording));
+    // Its owner lets go of the dead output without closing it again (OpenAL would answer that with an
+    // invalid-device or invalid-context error).
+    alcGetError(nullptr);
+    output = DefaultAudioOutput();
+    EXPECT_EQ(alcGetError(nullptr), ALC_NO_ERROR);
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+
+    {
+        std::lock_guard guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    platform::AudioOutputOpener::WaitUntilSettled();
+    platform::AudioOutputOpener::UseForTests({});
+    testsupport::ChildTestDone(false);
+}
+
+} // namespace

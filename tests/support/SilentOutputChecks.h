@@ -1,0 +1,47 @@
+// Checks that an output takes sounds as a real one does: a looping source with a buffer plays, takes its
+// pitch and gain, and stops. On a silent output nothing of it is heard.
+#pragma once
+
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
+
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace testsupport {
+
+inline void ExpectSourcesPlayIn(const platform::DefaultAudioOutput& output) {
+    ASSERT_NE(output.Context(), nullptr);
+    ASSERT_TRUE(alcMakeContextCurrent(output.Context()));
+    ALuint source = 0;
+    ALuint buffer = 0;
+    alGenSources(1, &source);
+    alGenBuffers(1, &buffer);
+    const std::vector<short> samples(441, 1000);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(),
+                 static_cast<ALsizei>(samples.size() * sizeof(short)), 44100);
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(source, AL_LOOPING, AL_TRUE);
+    alSourcef(source, AL_PITCH, 1.5f);
+    alSourcef(source, AL_GAIN, 0.5f);
+    alSourcePlay(source);
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_PLAYING);
+    ALfloat pitch = 0;
+    ALfloat gain = 0;
+    alGetSourcef(source, AL_PITCH, &pitch);
+    alGetSourcef(source, AL_GAIN, &gain);
+    EXPECT_EQ(pitch, 1.5f);
+    EXPECT_EQ(gain, 0.5f);
+    alSourceStop(source);
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_STOPPED);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    alcMakeContextCurrent(nullptr);
+}
+
+} // namespace testsupport
