@@ -3,12 +3,14 @@
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 
 #include "platform/system/Console.h"
+#include "platform/system/Errors.h"
 
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -87,9 +89,9 @@ void BeginLocked(Slot& slot) {
     slot.waitedOut = false;
     try {
         std::thread([&slot, open = slot.open] { OpenOnWorker(slot, open); }).detach();
-    } catch (...) {
+    } catch (const std::system_error& error) {
         slot.inFlight = false;
-        throw;
+        throw Exception("cannot start the sound output's worker: " + error.code().message());
     }
 }
 

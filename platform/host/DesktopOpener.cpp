@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,11 +53,16 @@ bool OpenOnDesktop(const std::string& url) {
     if (!child) {
         return false;
     }
-    std::thread([pid = *child] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid = *child] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (a limit on threads): the opener has started all the same, and stays a
+        // zombie until the toy ends.
+    }
     return true;
 }
 
