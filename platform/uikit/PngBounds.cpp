@@ -39,8 +39,9 @@ struct StreamSizes {
     std::uint64_t compressed = 0;
 };
 
-// Reads the header's fields itself rather than libpng's, as they are before any transformation; safe only
-// once libpng has accepted the signature and the IHDR chunk, which comes first.
+// Reads the bit depth and colour type from the IHDR chunk itself, since libpng's simplified reader reports
+// only the format it will produce; safe only once libpng has accepted the signature and IHDR, which comes
+// first.
 StreamSizes MeasureStream(const std::vector<std::uint8_t>& file) {
     constexpr std::size_t signature = 8, chunkHeader = 8, chunkCrc = 4;
     const std::uint8_t* ihdr = file.data() + signature + chunkHeader;
