@@ -79,17 +79,11 @@ DefaultAudioOutput DefaultAudioOutput::OpenDevice() {
     DefaultAudioOutput output;
     output.device = alcOpenDevice(nullptr);
     libraryStarted = true;
-    if (output.device == nullptr) {
-        output.failure = Failure::Device;
-        return output;
+    if (output.device != nullptr) {
+        output.listed = List(output.device);
     }
-    output.listed = List(output.device);
     const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
-    output.context = alcCreateContext(output.device, attributes);
-    if (output.context == nullptr) {
-        output.Close();
-        output.failure = Failure::Context;
-    }
+    output.CreateContext(attributes);
     return output;
 }
 
@@ -100,10 +94,6 @@ DefaultAudioOutput DefaultAudioOutput::OpenSilent() {
         alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     output.device = openLoopback ? openLoopback(nullptr) : nullptr;
     libraryStarted = true;
-    if (output.device == nullptr) {
-        output.failure = Failure::Device;
-        return output;
-    }
     // A loopback context must name its format; nothing is ever rendered in it.
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
                                  ALC_STEREO_SOFT,
@@ -112,12 +102,20 @@ DefaultAudioOutput DefaultAudioOutput::OpenSilent() {
                                  ALC_FREQUENCY,
                                  44100,
                                  0};
-    output.context = alcCreateContext(output.device, attributes);
-    if (output.context == nullptr) {
-        output.Close();
-        output.failure = Failure::Context;
-    }
+    output.CreateContext(attributes);
     return output;
+}
+
+void DefaultAudioOutput::CreateContext(const ALCint* attributes) {
+    if (device == nullptr) {
+        failure = Failure::Device;
+        return;
+    }
+    context = alcCreateContext(device, attributes);
+    if (context == nullptr) {
+        Close();
+        failure = Failure::Context;
+    }
 }
 
 DefaultAudioOutput DefaultAudioOutput::Unavailable() {

@@ -49,6 +49,9 @@ public:
     ALCcontext* Context() const { return context; }
 
 private:
+    // With the device just opened, or not: a context on it with `attributes`, or the failed step noted
+    // and nothing left open.
+    void CreateContext(const ALCint* attributes);
     void Close() noexcept;
 
     ALCdevice* device = nullptr;

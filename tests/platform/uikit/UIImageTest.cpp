@@ -151,17 +151,24 @@ void AppendChunk(std::vector<std::uint8_t>& file, const char* type, std::vector<
     put(Crc(file.data() + start, file.size() - start));
 }
 
-// A well-formed header claiming `side` x `side` RGBA pixels, then a few bytes of a deflate stream that
-// breaks off.
-std::vector<std::uint8_t> HugeClaimPng(std::uint32_t side) {
+// The signature and IHDR chunk of a PNG file of `side` x `side` pixels.
+std::vector<std::uint8_t> SquarePngHeader(std::uint32_t side, std::uint8_t bitDepth,
+                                          std::uint8_t colourType) {
     std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header(13, 0);
     for (int i = 0; i < 4; ++i) {
         header[i] = header[4 + i] = std::uint8_t(side >> (24 - 8 * i));
     }
-    header[8] = 8; // bits per component
-    header[9] = 6; // RGBA
+    header[8] = bitDepth;
+    header[9] = colourType;
     AppendChunk(file, "IHDR", header);
+    return file;
+}
+
+// A well-formed header claiming `side` x `side` RGBA pixels, then a few bytes of a deflate stream that
+// breaks off.
+std::vector<std::uint8_t> HugeClaimPng(std::uint32_t side) {
+    std::vector<std::uint8_t> file = SquarePngHeader(side, 8, 6); // 8 bits per component, RGBA
     AppendChunk(file, "IDAT", {0x78, 0x9C, 0x62, 0x60, 0x18, 0x05});
     AppendChunk(file, "IEND", {});
     return file;
@@ -194,14 +201,7 @@ TEST_F(UIImageTest, HeaderClaimingMorePixelsThanTheDataCanHoldIsRefusedBeforeAll
 // 16384 a side it is about 33 KB, within what deflate can expand to its 32 MB of rows, and it decodes
 // to 1 GiB of RGBA.
 std::vector<std::uint8_t> BlackOneBitPng(std::uint32_t side) {
-    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header(13, 0);
-    for (int i = 0; i < 4; ++i) {
-        header[i] = header[4 + i] = std::uint8_t(side >> (24 - 8 * i));
-    }
-    header[8] = 1; // bits per pixel
-    header[9] = 0; // grey
-    AppendChunk(file, "IHDR", header);
+    std::vector<std::uint8_t> file = SquarePngHeader(side, 1, 0); // 1 bit per pixel, grey
     // Each row: filter type 0, then side / 8 bytes of black.
     std::vector<std::uint8_t> row(1 + (side + 7) / 8, 0);
     std::vector<std::uint8_t> compressed;
