@@ -7,6 +7,7 @@
 #include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/quartz/EglContext.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
@@ -124,8 +125,12 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
     const char* args[] = {"Gadget", "--flag"};
     std::vector<std::string> received;
     bool soundOpened = false;
+    bool drawable = false;
     const int status = host::RunProgram(2, const_cast<char**>(args), [&](const std::vector<std::string>& a) {
         received = a;
+        // Main's first GL context, as the toy's: it takes the display the start-up's worker opens.
+        const EglContext context;
+        drawable = context.MakeCurrent() && EglContext::ClearCurrent();
         // The output started for the first sound is there to take, opened (waited for here, so that a
         // slow machine cannot make it late).
         AudioOutputOpener::WaitUntilSettled();
@@ -138,6 +143,7 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(received, (std::vector<std::string>{"--flag"}));
     EXPECT_TRUE(soundOpened);
+    EXPECT_TRUE(drawable);
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     EXPECT_EQ(std::filesystem::current_path(), folder);
     EXPECT_EQ(NSBundle::MainBundlePath(), folder.string());
