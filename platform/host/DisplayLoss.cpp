@@ -22,7 +22,9 @@ Handling& TheHandling() {
 
 int OnConnectionBroken(Display* display) {
     const char* name = display != nullptr ? DisplayString(display) : nullptr;
-    const std::string line = DisplayLostLine(TheHandling().program, name != nullptr ? name : "") + "\n";
+    const std::string line = TheHandling().program + ": lost the X display " +
+                             (name != nullptr && *name != '\0' ? name : "(unnamed)") +
+                             ": the connection to the X server broke\n";
     // Straight to the descriptor: another thread may hold the stream's lock, and nothing may wait here.
     // Should even this write fail, there is nowhere left to say it.
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
@@ -42,11 +44,6 @@ void HandleDisplayLoss(const std::string& program, std::function<void()> beforeE
     TheHandling().program = program;
     TheHandling().beforeEnd = std::move(beforeEnd);
     XSetIOErrorHandler(OnConnectionBroken);
-}
-
-std::string DisplayLostLine(const std::string& program, const std::string& display) {
-    return program + ": lost the X display " + (display.empty() ? "(unnamed)" : display) +
-           ": the connection to the X server broke";
 }
 
 } // namespace platform::host

@@ -15,7 +15,4 @@ namespace platform::host {
 // for other threads. A later call replaces both.
 void HandleDisplayLoss(const std::string& program, std::function<void()> beforeEnd);
 
-// The line the handler prints for the display named `display`.
-std::string DisplayLostLine(const std::string& program, const std::string& display);
-
 } // namespace platform::host

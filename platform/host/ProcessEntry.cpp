@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -123,8 +122,7 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
     // the library's own destructor tear its backend down under it: the process ends here, without static
     // destructors.
     if (!AudioOutputOpener::SettleForExit()) {
-        std::cout.flush();
-        std::cerr.flush();
+        // The standard C++ streams write through C's, which this flushes.
         std::fflush(nullptr);
         std::_Exit(status);
     }
