@@ -88,7 +88,7 @@ TEST_F(TextureNodeTest, DisposeLetsGoOfTheTextureOnly) {
     EXPECT_TRUE(glIsTexture(texture->Name()));
 }
 
-struct BlendCase {
+struct TextureBlendCase {
     const char* name;
     // The texture drawn; with `straightFirst` a straight-alpha texture is set before it.
     bool premultiplied;
@@ -102,10 +102,11 @@ struct BlendCase {
     BlendFunc pairAfterDraw;
 };
 
-class TextureNodeBlendTest : public TextureNodeTest, public ::testing::WithParamInterface<BlendCase> {};
+class TextureNodeBlendTest : public TextureNodeTest,
+                             public ::testing::WithParamInterface<TextureBlendCase> {};
 
 TEST_P(TextureNodeBlendTest, DrawsWithItsPairAndRestoresTheRestingState) {
-    const BlendCase& c = GetParam();
+    const TextureBlendCase& c = GetParam();
     TextureNode node;
     if (c.straightFirst) {
         node.SetTexture(MakeTexture(8, 8, {255, 0, 0, 255}, false));
@@ -146,34 +147,34 @@ TEST_P(TextureNodeBlendTest, DrawsWithItsPairAndRestoresTheRestingState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextureNodeBlendTest,
-                         ::testing::Values(BlendCase{"PremultipliedKeepsTheRestingPair",
-                                                     true,
-                                                     false,
-                                                     std::nullopt,
-                                                     BlendFunc::Default(),
-                                                     {255, 0, 127, 255},
-                                                     {GL_ZERO, GL_ONE}},
-                                           BlendCase{"StraightAlphaBlendsBySourceAlpha",
-                                                     false,
-                                                     false,
-                                                     std::nullopt,
-                                                     SourceAlpha,
-                                                     {128, 0, 127, 191},
-                                                     BlendFunc::Default()},
-                                           BlendCase{"PremultipliedAfterStraightKeepsSourceAlpha",
-                                                     true,
-                                                     true,
-                                                     std::nullopt,
-                                                     SourceAlpha,
-                                                     {128, 0, 127, 191},
-                                                     BlendFunc::Default()},
-                                           BlendCase{"OwnPairIsUsedThenUndone",
-                                                     true,
-                                                     false,
-                                                     BlendFunc{GL_ONE, GL_ONE},
-                                                     BlendFunc{GL_ONE, GL_ONE},
-                                                     {255, 0, 255, 255},
-                                                     BlendFunc::Default()}),
+                         ::testing::Values(TextureBlendCase{"PremultipliedKeepsTheRestingPair",
+                                                            true,
+                                                            false,
+                                                            std::nullopt,
+                                                            BlendFunc::Default(),
+                                                            {255, 0, 127, 255},
+                                                            {GL_ZERO, GL_ONE}},
+                                           TextureBlendCase{"StraightAlphaBlendsBySourceAlpha",
+                                                            false,
+                                                            false,
+                                                            std::nullopt,
+                                                            SourceAlpha,
+                                                            {128, 0, 127, 191},
+                                                            BlendFunc::Default()},
+                                           TextureBlendCase{"PremultipliedAfterStraightKeepsSourceAlpha",
+                                                            true,
+                                                            true,
+                                                            std::nullopt,
+                                                            SourceAlpha,
+                                                            {128, 0, 127, 191},
+                                                            BlendFunc::Default()},
+                                           TextureBlendCase{"OwnPairIsUsedThenUndone",
+                                                            true,
+                                                            false,
+                                                            BlendFunc{GL_ONE, GL_ONE},
+                                                            BlendFunc{GL_ONE, GL_ONE},
+                                                            {255, 0, 255, 255},
+                                                            BlendFunc::Default()}),
                          testsupport::CaseName());
 
 } // namespace

@@ -20,10 +20,10 @@ namespace {
 using Limelight::Support::DecodePVRTC;
 using Limelight::Support::PVRTCLevelSize;
 
-struct Rgba {
+struct Texel {
     int r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const Rgba& p) {
+    bool operator==(const Texel&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Texel& p) {
         return out << "rgba(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
     }
 };
@@ -70,7 +70,7 @@ std::vector<std::uint8_t> Decode(const std::vector<Block>& blocks, int width, in
     return DecodePVRTC(data.data(), data.size(), width, height, twoBpp);
 }
 
-Rgba PixelAt(const std::vector<std::uint8_t>& pixels, int width, int x, int y) {
+Texel PixelAt(const std::vector<std::uint8_t>& pixels, int width, int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
@@ -86,7 +86,7 @@ struct UniformRow {
     bool twoBpp;
     int width, height;
     std::uint32_t colours;
-    Rgba expected;
+    Texel expected;
 };
 
 class UniformColourTest : public ::testing::TestWithParam<UniformRow> {};
@@ -109,8 +109,8 @@ TEST_P(UniformColourTest, EqualColoursDecodeToThatColourEverywhere) {
 // zero bit to 4 bits and then repeats (7 gives 238).
 constexpr std::uint32_t Opaque = OpaqueA(20, 10, 9) | OpaqueB(20, 10, 19);
 constexpr std::uint32_t Translucent = TranslucentA(5, 12, 3, 6) | TranslucentB(5, 12, 3, 13);
-constexpr Rgba OpaqueRgba{165, 82, 156, 255};
-constexpr Rgba TranslucentRgba{206, 49, 222, 170};
+constexpr Texel OpaqueRgba{165, 82, 156, 255};
+constexpr Texel TranslucentRgba{206, 49, 222, 170};
 
 INSTANTIATE_TEST_SUITE_P(
     PVRTCDecoder, UniformColourTest,
@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         UniformRow{"Opaque2bppInterpolated", true, 64, 32, Opaque | ModeBit, OpaqueRgba},
         UniformRow{"Translucent2bppInterpolated", true, 16, 64, Translucent | ModeBit, TranslucentRgba},
         UniformRow{"MostOpaqueTranslucent", false, 8, 8,
-                   TranslucentA(7, 15, 0, 7) | TranslucentB(7, 15, 0, 15), Rgba{255, 0, 255, 238}},
+                   TranslucentA(7, 15, 0, 7) | TranslucentB(7, 15, 0, 15), Texel{255, 0, 255, 238}},
         UniformRow{"FullyTransparent", false, 8, 8, TranslucentA(0, 0, 0, 0) | TranslucentB(0, 0, 0, 0),
-                   Rgba{0, 0, 0, 0}},
+                   Texel{0, 0, 0, 0}},
         UniformRow{"TwoByTwoLevel4bpp", false, 2, 2, Opaque, OpaqueRgba},
         UniformRow{"FourByFourLevel4bpp", false, 4, 4, Translucent, TranslucentRgba},
         UniformRow{"OneByOneLevel4bpp", false, 1, 1, Opaque, OpaqueRgba},
@@ -139,7 +139,7 @@ struct ModulationRow {
     std::uint32_t mode;
     std::uint32_t modulation;
     int x, y;
-    Rgba expected;
+    Texel expected;
 };
 
 class ModulationTest : public ::testing::TestWithParam<ModulationRow> {};
@@ -152,9 +152,9 @@ TEST_P(ModulationTest, WeightsBlendColourAIntoColourB) {
     EXPECT_EQ(PixelAt(pixels, 16, row.x, row.y), row.expected);
 }
 
-constexpr Rgba Black0{0, 0, 0, 0};
-constexpr Rgba White{255, 255, 255, 255};
-constexpr Rgba Grey(int v) {
+constexpr Texel Black0{0, 0, 0, 0};
+constexpr Texel White{255, 255, 255, 255};
+constexpr Texel Grey(int v) {
     return {v, v, v, v};
 }
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModulationRow{"PunchThroughZeroGivesA", false, ModeBit, 0, 1, 1, Black0},
         ModulationRow{"PunchThroughOneIsHalf", false, ModeBit, 0x55555555u, 1, 1, Grey(127)},
         ModulationRow{"PunchThroughTwoIsHalfAndTransparent", false, ModeBit, 0xAAAAAAAAu, 1, 1,
-                      Rgba{127, 127, 127, 0}},
+                      Texel{127, 127, 127, 0}},
         ModulationRow{"PunchThroughThreeGivesB", false, ModeBit, 0xFFFFFFFFu, 1, 1, White},
         ModulationRow{"OneBitClearGivesA", true, 0, 0, 3, 1, Black0},
         ModulationRow{"OneBitSetGivesB", true, 0, 0xFFFFFFFFu, 3, 1, White},
@@ -198,7 +198,7 @@ struct UpscaleRow {
     int width, height;
     int greenBlock; // stored index of a green block, or -1
     int x, y;
-    Rgba expected;
+    Texel expected;
 };
 
 class UpscaleTest : public ::testing::TestWithParam<UpscaleRow> {};
@@ -233,18 +233,18 @@ INSTANTIATE_TEST_SUITE_P(
     PVRTCDecoder, UpscaleTest,
     ::testing::Values(
         UpscaleRow{"BlockCentre", false, 16, 16, 10, 2, 2, White},
-        UpscaleRow{"HalfwayAcrossLeftEdge", false, 16, 16, 10, 0, 2, Rgba{127, 255, 127, 255}},
-        UpscaleRow{"QuarterIntoLeftNeighbour", false, 16, 16, 10, 1, 2, Rgba{191, 255, 191, 255}},
-        UpscaleRow{"WrapsFromRightEdge", false, 16, 16, 10, 15, 2, Rgba{63, 255, 63, 255}},
-        UpscaleRow{"WrapsFromBottomEdge", false, 16, 16, 10, 2, 15, Rgba{63, 63, 63, 255}},
-        UpscaleRow{"BothWays", false, 16, 16, 10, 3, 3, Rgba{143, 143, 143, 255}},
-        UpscaleRow{"BetweenBlackBlocks", false, 16, 16, 10, 8, 2, Rgba{0, 0, 0, 255}},
+        UpscaleRow{"HalfwayAcrossLeftEdge", false, 16, 16, 10, 0, 2, Texel{127, 255, 127, 255}},
+        UpscaleRow{"QuarterIntoLeftNeighbour", false, 16, 16, 10, 1, 2, Texel{191, 255, 191, 255}},
+        UpscaleRow{"WrapsFromRightEdge", false, 16, 16, 10, 15, 2, Texel{63, 255, 63, 255}},
+        UpscaleRow{"WrapsFromBottomEdge", false, 16, 16, 10, 2, 15, Texel{63, 63, 63, 255}},
+        UpscaleRow{"BothWays", false, 16, 16, 10, 3, 3, Texel{143, 143, 143, 255}},
+        UpscaleRow{"BetweenBlackBlocks", false, 16, 16, 10, 8, 2, Texel{0, 0, 0, 255}},
         UpscaleRow{"BlockCentre2bpp", true, 32, 16, 10, 4, 2, White},
-        UpscaleRow{"HalfwayAcrossLeftEdge2bpp", true, 32, 16, 10, 0, 2, Rgba{127, 255, 127, 255}},
-        UpscaleRow{"FiveEighthsAcross2bpp", true, 32, 16, 10, 1, 2, Rgba{159, 255, 159, 255}},
-        UpscaleRow{"SmallLevelCorner", false, 4, 4, -1, 0, 0, Rgba{63, 63, 63, 255}},
+        UpscaleRow{"HalfwayAcrossLeftEdge2bpp", true, 32, 16, 10, 0, 2, Texel{127, 255, 127, 255}},
+        UpscaleRow{"FiveEighthsAcross2bpp", true, 32, 16, 10, 1, 2, Texel{159, 255, 159, 255}},
+        UpscaleRow{"SmallLevelCorner", false, 4, 4, -1, 0, 0, Texel{63, 63, 63, 255}},
         UpscaleRow{"SmallLevelCentre", false, 4, 4, -1, 2, 2, White},
-        UpscaleRow{"SmallLevelFarCorner", false, 4, 4, -1, 3, 3, Rgba{143, 143, 143, 255}}),
+        UpscaleRow{"SmallLevelFarCorner", false, 4, 4, -1, 3, 3, Texel{143, 143, 143, 255}}),
     testsupport::CaseName());
 
 struct OrderRow {
@@ -270,7 +270,7 @@ TEST_P(BlockOrderTest, StoredBlocksLandAtTheirGridPositions) {
     for (int i = 0; i < static_cast<int>(row.positions.size()); ++i) {
         const auto [bx, by] = row.positions[i];
         EXPECT_EQ(PixelAt(pixels, row.width, bx * blockWidth + blockWidth / 2, by * 4 + 2),
-                  (Rgba{Widen5(i), Widen5(31 - i), 0, 255}))
+                  (Texel{Widen5(i), Widen5(31 - i), 0, 255}))
             << "stored block " << i;
     }
 }
