@@ -1,0 +1,500 @@
+# What the windowed checks and the launch benchmarks share: an X server of their own, the toy started with
+# its reveal line on and its standard output read for a line until a deadline, its window found by its
+# process id, the close button a window manager sends, its end waited for, the sound output's wave file and
+# the window's picture from an xwd dump, and what the revealed interface must show. Every wait ends at an
+# event or at a bound far above what any machine takes; nothing waits a time that stands for an event.
+import ctypes
+import json
+import os
+import re
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+APP = os.environ.get("GADGET_APP", os.path.join(ROOT, "build", "Gadget.app", "Gadget"))
+# The toy's line once the revealed interface has been presented in its window (GADGET_REPORT_REVEAL=1).
+REVEAL = re.compile(rb"^reveal: ([0-9]+\.[0-9]) ms after the process started$", re.M)
+# Bounds on the toy's start (to its window or its reveal) and on its end after a quit: far above what a
+# loaded machine or a sanitized build with software drawing takes, reached only when something is wrong.
+START_TIMEOUT_S = 60.0
+END_TIMEOUT_S = 30.0
+SCREEN_POINTS = (320, 480)
+
+
+class Failure(Exception):
+    pass
+
+
+class XServer:
+    """An Xvfb of the caller's own, on a display number the server picks itself (no race with other X
+    servers starting beside it)."""
+
+    def __init__(self, screen="1280x1024x24", more=()):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten",
+                                         "tcp", "-noreset", *more], pass_fds=[write],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + START_TIMEOUT_S
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read], [], [], left)[0]:
+                    raise Failure(f"Xvfb with screen {screen} did not start within {START_TIMEOUT_S:.0f} s")
+                chunk = os.read(read, 16)
+                if not chunk:
+                    raise Failure(f"Xvfb with screen {screen} exited at start")
+                number += chunk
+        except BaseException:
+            self.kill()
+            raise
+        finally:
+            os.close(read)
+        self.display = ":" + number.decode().strip()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.kill()
+
+
+def window_of(pid, display=None):
+    """The first window the process `pid` owns (SDL sets _NET_WM_PID), or None."""
+    environment = dict(os.environ, DISPLAY=display) if display else None
+    found = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True, text=True,
+                           env=environment)
+    lines = found.stdout.split()
+    return int(lines[0]) if lines else None
+
+
+def close_window(window, display=None):
+    """What a window manager sends when the close button is pressed: WM_PROTOCOLS / WM_DELETE_WINDOW."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+    connection = x.XOpenDisplay(display.encode() if display else None)
+    if not connection:
+        raise Failure(f"cannot open the display {display or os.environ.get('DISPLAY', '')} to close the window")
+    event = ClientMessage(type=33, window=window, format=32,
+                          message_type=x.XInternAtom(connection, b"WM_PROTOCOLS", 0))
+    event.data[0] = x.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
+    x.XFlush(connection)
+    x.XCloseDisplay(connection)
+
+
+def wave_state(path):
+    """OpenAL Soft's wave writer fills in the RIFF and data sizes only when the device closes; an open
+    device leaves them 0xFFFFFFFF, and samples follow the header once the device has run. Returns
+    (state, detail): state "missing", "no wave", "open", "empty" (closed without samples) or "closed"."""
+    try:
+        with open(path, "rb") as wave:
+            data = wave.read()
+    except OSError:
+        return "missing", "the toy wrote no sound output"
+    if len(data) < 44 or data[:4] != b"RIFF":
+        return "no wave", f"the sound output is no wave file ({len(data)} bytes)"
+    riff_size = struct.unpack("<I", data[4:8])[0]
+    if riff_size + 8 != len(data):
+        return "open", f"the sound output was left open (RIFF size {riff_size:#x}, file {len(data)} bytes)"
+    chunk = data.find(b"data")
+    if chunk < 0 or struct.unpack("<I", data[chunk + 4:chunk + 8])[0] == 0:
+        return "empty", "the sound output holds no samples"
+    return "closed", "the sound output was closed and holds samples"
+
+
+class Picture:
+    """A window's picture in screen points: `rows` of (r, g, b), each channel widened to 8 bits. The window
+    shows each screen point as a block of one colour, so one pixel of each block is read."""
+
+    def __init__(self, rows):
+        self.rows = rows
+
+    def at(self, x, y):
+        return self.rows[y][x]
+
+    def differing(self, other, box=(0, 0) + SCREEN_POINTS, tolerance=24):
+        """(points differing by more than `tolerance` in a channel, points) inside box (x0, y0, x1, y1)."""
+        x0, y0, x1, y1 = box
+        changed = points = 0
+        for mine, theirs in zip(self.rows[y0:y1], other.rows[y0:y1]):
+            mine, theirs = mine[x0:x1], theirs[x0:x1]
+            points += len(mine)
+            if mine != theirs:
+                changed += sum(any(abs(a - b) > tolerance for a, b in zip(p, q)) for p, q in zip(mine, theirs))
+        return changed, points
+
+    def permille_differing(self, other, box=(0, 0) + SCREEN_POINTS):
+        changed, points = self.differing(other, box)
+        return changed * 1000 // max(points, 1)
+
+
+def read_xwd(path):
+    """The Picture in an xwd dump of a window of 16, 24 or 32 bits a pixel, scaled by a whole number."""
+    with open(path, "rb") as dump:
+        data = dump.read()
+    if len(data) < 100:
+        raise Failure(f"{path} is no window dump ({len(data)} bytes)")
+    header = struct.unpack(">25I", data[:100])
+    size, width, height, order, bits, per_line = header[0], header[4], header[5], header[7], header[11], header[12]
+    masks, colours = header[14:17], header[19]
+    wide, high = SCREEN_POINTS
+    scale = width // wide
+    if bits not in (16, 24, 32) or scale < 1 or height < high * scale:
+        raise Failure(f"the window dump is {width} x {height} pixels with {bits} bits a pixel")
+    pixels = data[size + colours * 12:]
+    step = bits // 8
+    if len(pixels) < per_line * height:
+        raise Failure(f"the window dump holds {len(pixels)} bytes of pixels, not {per_line * height}")
+    byte_order = "little" if order == 0 else "big"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        top = mask >> shift
+        return (((value & mask) >> shift) * 255 + top // 2) // top
+
+    class Colours(dict):
+        def __missing__(self, value):
+            colour = self[value] = tuple(channel(value, mask) for mask in masks)
+            return colour
+
+    colour_of = Colours()
+    # Whole pixels of 16 or 32 bits in this machine's byte order are read as an array; others one by one.
+    typecode = {2: "H", 4: "I"}.get(step) if byte_order == sys.byteorder else None
+    rows = []
+    for y in range(high):
+        line = pixels[y * scale * per_line:y * scale * per_line + wide * scale * step]
+        if typecode:
+            values = memoryview(line).cast(typecode)[::scale]
+        else:
+            values = [int.from_bytes(line[x:x + step], byte_order) for x in range(0, len(line), scale * step)]
+        rows.append(list(map(colour_of.__getitem__, values)))
+    return Picture(rows)
+
+
+def shoot(window, display=None, folder=None):
+    """The window's Picture now, as the X server shows it."""
+    with tempfile.NamedTemporaryFile(dir=folder, suffix=".xwd") as dump:
+        environment = dict(os.environ, DISPLAY=display) if display else None
+        taken = subprocess.run(["xwd", "-silent", "-id", str(window), "-out", dump.name], env=environment,
+                               capture_output=True, text=True)
+        if taken.returncode != 0:
+            raise Failure(f"xwd could not dump window {window}: {taken.stderr.strip()}")
+        return read_xwd(dump.name)
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG file of the bundle, not interlaced: (width, height, channels, rows of bytes)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure(f"{path} is no PNG file")
+    position, compressed, header = 8, b"", None
+    while position + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+        position += 12 + length
+    if header is None or header[2] != 8 or header[3] not in (2, 6) or header[6] != 0:
+        raise Failure(f"{path} is not an 8-bit RGB or RGBA PNG file without interlacing")
+    width, height, channels = header[0], header[1], 3 if header[3] == 2 else 4
+    raw = zlib.decompress(compressed)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                line[i] = (line[i] + near[2]) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+# The shell's buttons the revealed interface shows (the no-sound one is hidden until the output is muted),
+# and where the gadget stands: in the middle column of the screen, its lit core and tip green.
+SHOWN_BUTTONS = {"btnInfoDirector": "the information button", "btnDesc": "the help button"}
+HIDDEN_BUTTONS = {"btnNoSound": "the no-sound button"}
+GADGET_COLUMN = (96, 224)
+GADGET_POINTS = ((160, 300), (160, 180))
+GADGET_GREEN_POINTS = 200
+BLACK = 8
+
+
+def interface_problems(picture, bundle=None):
+    """What keeps `picture` from being the revealed interface as the bundle's interface file and the first
+    gadget make it: the information and help buttons drawn at their frames as their images show on the
+    black background, the no-sound button hidden, the gadget lit in the middle column (its pieces at the
+    app tests' points, its core and tip green), and black everywhere else. An empty list when it is."""
+    bundle = bundle or os.path.dirname(APP)
+    with open(os.path.join(bundle, "MainWindow.json")) as file:
+        objects = json.load(file)["objects"]
+    buttons = {}
+
+    def collect(view):
+        for sub in view.get("subviews", ()):
+            if sub.get("type") == "button" and sub.get("id"):
+                buttons[sub["id"]] = sub
+            collect(sub)
+
+    for item in objects:
+        collect(item.get("view", item))
+    problems = []
+    framed = []
+    for identifier, name in {**SHOWN_BUTTONS, **HIDDEN_BUTTONS}.items():
+        if identifier not in buttons:
+            raise Failure(f"the interface file has no button {identifier}")
+        x0, y0, w, h = (int(v) for v in buttons[identifier]["frame"])
+        framed.append((x0, y0, x0 + w, y0 + h))
+        if identifier in HIDDEN_BUTTONS:
+            lit = sum(max(picture.at(x, y)) > BLACK for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+            if lit:
+                problems.append(f"{name} shows ({lit} points lit in its frame {x0}, {y0}, {w} x {h})")
+            continue
+        image = buttons[identifier]["images"]["normal"]
+        width, height, channels, rows = read_png(os.path.join(bundle, image))
+        if (width, height) != (w, h):
+            raise Failure(f"{image} is {width} x {height} pixels, not its frame's {w} x {h}")
+        wrong = 0
+        for y in range(h):
+            for x in range(w):
+                pixel = rows[y][x * channels:x * channels + channels]
+                alpha = pixel[3] if channels == 4 else 255
+                want = tuple(c * alpha // 255 for c in pixel[:3])
+                wrong += any(abs(a - b) > 24 for a, b in zip(picture.at(x0 + x, y0 + y), want))
+        if wrong * 100 > w * h:
+            problems.append(f"{name} is not drawn at its frame {x0}, {y0}, {w} x {h}: {wrong} of {w * h} "
+                            f"points differ from {image} on black")
+    left, right = GADGET_COLUMN
+    wide, high = SCREEN_POINTS
+    green = sum(g > r + 40 and g > b + 40 for row in picture.rows for r, g, b in row[left:right])
+    dark = [point for point in GADGET_POINTS if max(picture.at(*point)) <= BLACK]
+    if green < GADGET_GREEN_POINTS or dark:
+        problems.append(f"the gadget is not lit in the middle column: {green} green points (at least "
+                        f"{GADGET_GREEN_POINTS} wanted)" + "".join(f", {x}, {y} black" for x, y in dark))
+    stray = 0
+    for y in range(high):
+        for x in range(wide):
+            if left <= x < right or any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in framed):
+                continue
+            stray += max(picture.at(x, y)) > BLACK
+    if stray:
+        problems.append(f"{stray} points outside the gadget's column and the buttons are not black")
+    return problems
+
+
+class Toy:
+    """One launch of the toy with its reveal line on. Its standard output, when piped, is read by the
+    harness as it waits (so the pipe never fills and stalls the toy); standard error goes to a file. Its
+    end is seen at once (a pidfd) and reaped with its resource use, whose peak resident size is kept."""
+
+    def __init__(self, command=None, environment=None, display=None, stdin=subprocess.DEVNULL,
+                 stdout=subprocess.PIPE, stderr=None, preexec_fn=None):
+        environment = dict(os.environ if environment is None else environment, GADGET_REPORT_REVEAL="1")
+        if display:
+            environment["DISPLAY"] = display
+            environment.pop("WAYLAND_DISPLAY", None)
+        self.display = environment.get("DISPLAY")
+        self.stderr_file = tempfile.TemporaryFile() if stderr is None else None
+
+        def child():
+            # As a desktop starts programs: the quit signals at their defaults, whatever the harness was
+            # started with (a shell's background job ignores SIGINT, and the toy keeps an ignored signal
+            # ignored).
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                signal.signal(number, signal.SIG_DFL)
+            if preexec_fn is not None:
+                preexec_fn()
+
+        self.process = subprocess.Popen(list(command or [APP]), env=environment, stdin=stdin, stdout=stdout,
+                                        stderr=stderr if stderr is not None else self.stderr_file,
+                                        preexec_fn=child)
+        self.started = time.monotonic()
+        self.ended = None
+        self.peak_kb = 0
+        self.stdout = b""
+        try:
+            self.pidfd = os.pidfd_open(self.process.pid)
+        except (AttributeError, OSError):
+            self.pidfd = None
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    @property
+    def status(self):
+        return self.process.returncode
+
+    def running(self):
+        self.reap()
+        return self.process.returncode is None
+
+    def reap(self, block=False):
+        if self.process.returncode is not None:
+            return
+        try:
+            pid, status, usage = os.wait4(self.process.pid, 0 if block else os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+        self.ended = time.monotonic()
+        self.peak_kb = usage.ru_maxrss
+        self.process.returncode = os.waitstatus_to_exitcode(status)
+        if self.pidfd is not None:
+            os.close(self.pidfd)
+            self.pidfd = None
+
+    def pump(self, deadline, until=None, every=None):
+        """Reads standard output until `deadline` (monotonic), until the toy ends or until `until()` holds
+        (asked after each read, and every `every` seconds when given); returns whether the toy still runs."""
+        while True:
+            if not self.running():
+                self.drain()
+                return False
+            if until is not None and until():
+                return True
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return True
+            # Without a pidfd the end is looked for every 20 ms.
+            wait = min(left, every or left, left if self.pidfd is not None else 0.02)
+            watched = [handle for handle in (self.process.stdout, self.pidfd) if handle is not None]
+            if not watched:
+                time.sleep(wait)
+            elif self.process.stdout in select.select(watched, [], [], wait)[0]:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if chunk:
+                    self.stdout += chunk
+                else:
+                    # The toy closed its output; only its end is left to watch.
+                    self.process.stdout.close()
+                    self.process.stdout = None
+
+    def drain(self):
+        """Takes what the ended toy's output still holds, without waiting for a process that inherited it."""
+        if self.process.stdout is None:
+            return
+        os.set_blocking(self.process.stdout.fileno(), False)
+        try:
+            while chunk := os.read(self.process.stdout.fileno(), 65536):
+                self.stdout += chunk
+        except BlockingIOError:
+            pass
+        self.process.stdout.close()
+        self.process.stdout = None
+
+    def line(self, pattern, timeout=START_TIMEOUT_S):
+        """The first match of `pattern` (bytes, re.M) in standard output, waited for; None when the toy ends
+        or the time runs out first."""
+        self.pump(time.monotonic() + timeout, lambda: pattern.search(self.stdout) is not None)
+        return pattern.search(self.stdout)
+
+    def reveal(self, timeout=START_TIMEOUT_S):
+        """The reveal figure in milliseconds, waited for; None when the toy ends or the time runs out."""
+        match = self.line(REVEAL, timeout)
+        return float(match.group(1)) if match else None
+
+    def revealed(self):
+        return REVEAL.search(self.stdout) is not None
+
+    def window(self, timeout=START_TIMEOUT_S):
+        """The toy's window, waited for; None when the toy ends or the time runs out first."""
+        found = []
+
+        def appeared():
+            if not found:
+                window = window_of(self.process.pid, self.display)
+                if window is not None:
+                    found.append(window)
+            return bool(found)
+
+        # Searched for again every 20 ms, the toy's output read meanwhile.
+        self.pump(time.monotonic() + timeout, appeared, every=0.02)
+        return found[0] if found else None
+
+    def quit(self, how, window=None):
+        """Asks the toy to quit: "close" (its window's close button, `window` given) or a signal's name."""
+        if how == "close":
+            close_window(window, self.display)
+        else:
+            self.process.send_signal(getattr(signal, how))
+
+    def wait_end(self, timeout=END_TIMEOUT_S):
+        """Waits for the toy's end; returns its status, or None when it still runs at the bound."""
+        self.pump(time.monotonic() + timeout)
+        return self.process.returncode
+
+    def end(self, how="SIGTERM", window=None, timeout=END_TIMEOUT_S):
+        """Quits the toy, waits for its end and returns (status, seconds from the quit to the end); a toy
+        that still runs at the bound is killed and reported."""
+        asked = time.monotonic()
+        self.quit(how, window)
+        if self.wait_end(timeout) is None:
+            self.kill()
+            raise Failure(f"still running {timeout:.0f} s after {how}")
+        return self.process.returncode, self.ended - asked
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.reap(block=True)
+        self.drain()
+
+    def stderr_text(self):
+        if self.stderr_file is not None:
+            self.stderr_file.seek(0)
+            return self.stderr_file.read().decode(errors="replace")
+        return ""
+
+    def close(self):
+        self.kill()
+        if self.pidfd is not None:
+            os.close(self.pidfd)
+            self.pidfd = None
+        if self.stderr_file is not None:
+            self.stderr_file.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
