@@ -8,6 +8,7 @@
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
+#include "tests/app/SoundOutputWatch.h"
 #include "tests/support/CafBuilder.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
@@ -67,6 +68,7 @@ ALint SourceInt(const OpenALSound& sound, ALenum parameter) {
 TEST(SilentSoundChild, Plays) {
     ONLY_IN_A_CHILD_PROCESS();
     const bool stalls = testsupport::ChildSetting("GADGET_SERVER_STALLS") == "1";
+    apptest::ExpectSilentSound();
     // The toy's own wait: a sound server that never answers must not hold a sound up longer.
     platform::AudioOutputOpener::UseForTests({}, platform::AudioOutputOpener::OpenBound);
     platform::PrepareAudioOutput();
