@@ -191,7 +191,7 @@ bool SettleForExit() {
     if (slot.inFlight && slot.waitedOut) {
         return false;
     }
-    return slot.changed.wait_for(guard, OpenBound, [&] { return !slot.inFlight; });
+    return slot.changed.wait_for(guard, slot.bound, [&] { return !slot.inFlight; });
 }
 
 void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound) {

@@ -35,13 +35,13 @@ void Discard();
 // other process waits for the worker when it exits.
 bool InFlight();
 
-// For the end of a run: waits at most OpenBound (real time) for an open in flight that no taker has given
-// up on yet, one that a quick quit overtook; returns whether none is in flight.
+// For the end of a run: waits at most the takers' bound (OpenBound, real time) for an open in flight that
+// no taker has given up on yet, one that a quick quit overtook; returns whether none is in flight.
 bool SettleForExit();
 
 // Tests only: the open the worker runs instead of DefaultAudioOutput::OpenDevice (empty for that one),
-// the bound takers wait, and a fresh start: the slot emptied, no failure remembered, nothing said yet, the
-// worker back (after OpenOnTheCallerForTests). Call it with no open in flight.
+// the bound takers (and the end of a run) wait, and a fresh start: the slot emptied, no failure remembered,
+// nothing said yet, the worker back (after OpenOnTheCallerForTests). Call it with no open in flight.
 void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound = OpenBound);
 
 // Tests only, for tests of what sounds do rather than of the wait: a fresh start, after which every Take

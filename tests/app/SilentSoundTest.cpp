@@ -12,6 +12,7 @@
 #include "tests/support/CafBuilder.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -69,8 +70,9 @@ TEST(SilentSoundChild, Plays) {
     ONLY_IN_A_CHILD_PROCESS();
     const bool stalls = testsupport::ChildSetting("GADGET_SERVER_STALLS") == "1";
     apptest::ExpectSilentSound();
-    // The toy's own wait: a sound server that never answers must not hold a sound up longer.
-    platform::AudioOutputOpener::UseForTests({}, platform::AudioOutputOpener::OpenBound);
+    // The opener's worker, as in the toy, with a short wait: a sound server that never answers holds a
+    // sound up no longer than that.
+    platform::AudioOutputOpener::UseForTests({}, testsupport::ShortOpenBound);
     platform::PrepareAudioOutput();
     std::vector<std::string> console;
     const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
