@@ -45,7 +45,13 @@ TEST_P(SilentSoundTest, SoundsWorkWithNothingHeardAndTheConsoleSaysSoOnce) {
         {"ALSOFT_LOGLEVEL", std::nullopt},
         {"ALSOFT_DRIVERS", GetParam().serverStalls ? "pulse" : "nosuchdriver"},
         {"PULSE_SERVER", "unix:" + server},
-        {"GADGET_SERVER_STALLS", GetParam().serverStalls ? "1" : "0"}};
+        {"GADGET_SERVER_STALLS", GetParam().serverStalls ? "1" : "0"},
+        {"GADGET_SOUND_FOLDER", folder.Path().string()}};
+    // Made here, since a child whose server stalls ends without its destructors.
+    CafBuilder()
+        .Desc(44100, 1, 16)
+        .Data(CafBuilder::Sine16(441, 44100, 100))
+        .WriteTo(folder.File("tone.caf"));
     std::optional<testsupport::SilentServer> listening;
     if (GetParam().serverStalls) {
         listening.emplace(server);
@@ -76,9 +82,8 @@ TEST(SilentSoundChild, Plays) {
     platform::PrepareAudioOutput();
     std::vector<std::string> console;
     const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
-    const testsupport::TempFolder folder;
-    const std::string path = folder.File("tone.caf").string();
-    CafBuilder().Desc(44100, 1, 16).Data(CafBuilder::Sine16(441, 44100, 100)).WriteTo(path);
+    const std::filesystem::path folder = testsupport::ChildSetting("GADGET_SOUND_FOLDER");
+    const std::string path = (folder / "tone.caf").string();
 
     if (!stalls) {
         // However slow the machine: the failure is known before the first sound asks.
@@ -112,7 +117,7 @@ TEST(SilentSoundChild, Plays) {
         EXPECT_FALSE(platform::AudioSessionSimulation::IsActive());
     }
     // The file's own errors stay.
-    EXPECT_THROW(OpenALSound(folder.File("missing.caf").string()), platform::FileNotFoundException);
+    EXPECT_THROW(OpenALSound((folder / "missing.caf").string()), platform::FileNotFoundException);
     EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened"),
                                            HasSubstr("running without sound"))));
     testsupport::ChildTestDone(platform::AudioOutputOpener::InFlight());
