@@ -29,7 +29,9 @@ struct Slot {
     std::optional<DefaultAudioOutput> output;
     std::function<DefaultAudioOutput()> open;
     std::chrono::milliseconds bound = OpenBound;
-    bool exitWaits = false; // the exit handler is registered
+    bool exitWaits = false;   // the exit handler is registered
+    bool onTheCaller = false; // tests only: takers open their own output, with no worker
+    std::function<void(const DefaultAudioOutput&)> taken; // tests only: told of each output handed out
 };
 
 Slot& TheSlot() {
@@ -79,7 +81,7 @@ void WaitForWorkerAtExit() {
 
 // With the slot locked.
 void BeginLocked(Slot& slot) {
-    if (slot.inFlight || slot.output || slot.failed) {
+    if (slot.inFlight || slot.output || slot.failed || slot.onTheCaller) {
         return;
     }
     if (!slot.exitWaits) {
@@ -95,28 +97,8 @@ void BeginLocked(Slot& slot) {
     }
 }
 
-} // namespace
-
-void Begin() {
-    Slot& slot = TheSlot();
-    std::lock_guard guard(slot.lock);
-    BeginLocked(slot);
-}
-
-DefaultAudioOutput Take() {
-    Slot& slot = TheSlot();
-    std::unique_lock guard(slot.lock);
-    BeginLocked(slot);
-    if (slot.inFlight && !slot.waitedOut) {
-        // Real time, not the platform clock: this bounds how long a library call may hold the caller up,
-        // and a test's manual clock does not move while it runs.
-        if (!slot.changed.wait_for(guard, slot.bound, [&] { return slot.output || !slot.inFlight; })) {
-            slot.waitedOut = true;
-        }
-    }
-    if (slot.output) {
-        return *std::exchange(slot.output, std::nullopt);
-    }
+// With the slot locked, which this unlocks: a silent output, and the console told once.
+DefaultAudioOutput HandOutSilent(Slot& slot, std::unique_lock<std::mutex>& guard) {
     const bool stillOpening = slot.inFlight;
     const bool libraryStarted = DefaultAudioOutput::LibraryStarted();
     const bool say = !std::exchange(slot.said, true);
@@ -129,6 +111,61 @@ DefaultAudioOutput Take() {
             "); running without sound");
     }
     return libraryStarted ? DefaultAudioOutput::OpenSilent() : DefaultAudioOutput::Unavailable();
+}
+
+// With the slot locked, which this may unlock: the output in the slot or the one in flight, waited for.
+DefaultAudioOutput TakeFromTheWorker(Slot& slot, std::unique_lock<std::mutex>& guard) {
+    BeginLocked(slot);
+    if (slot.inFlight && !slot.waitedOut) {
+        // Real time, not the platform clock: this bounds how long a library call may hold the caller up,
+        // and a test's manual clock does not move while it runs.
+        if (!slot.changed.wait_for(guard, slot.bound, [&] { return slot.output || !slot.inFlight; })) {
+            slot.waitedOut = true;
+        }
+    }
+    if (slot.output) {
+        return *std::exchange(slot.output, std::nullopt);
+    }
+    return HandOutSilent(slot, guard);
+}
+
+// With the slot locked, which this unlocks while it opens: an output opened here and now.
+DefaultAudioOutput TakeOnTheCaller(Slot& slot, std::unique_lock<std::mutex>& guard) {
+    if (!slot.failed) {
+        guard.unlock();
+        DefaultAudioOutput opened = DefaultAudioOutput::OpenDevice();
+        guard.lock();
+        if (opened.Error() == DefaultAudioOutput::Failure::None && opened.Device() != nullptr) {
+            return opened;
+        }
+        slot.failed = true;
+    }
+    return HandOutSilent(slot, guard);
+}
+
+} // namespace
+
+void Begin() {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    BeginLocked(slot);
+}
+
+DefaultAudioOutput Take() {
+    Slot& slot = TheSlot();
+    std::unique_lock guard(slot.lock);
+    if (!slot.onTheCaller) {
+        return TakeFromTheWorker(slot, guard);
+    }
+    const auto taken = slot.taken;
+    DefaultAudioOutput output = TakeOnTheCaller(slot, guard);
+    if (guard.owns_lock()) {
+        guard.unlock();
+    }
+    if (taken) {
+        taken(output);
+    }
+    return output;
 }
 
 void Discard() {
@@ -154,7 +191,7 @@ bool SettleForExit() {
     if (slot.inFlight && slot.waitedOut) {
         return false;
     }
-    return slot.changed.wait_for(guard, OpenBound, [&] { return !slot.inFlight; });
+    return slot.changed.wait_for(guard, slot.bound, [&] { return !slot.inFlight; });
 }
 
 void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound) {
@@ -168,6 +205,16 @@ void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::millisec
     slot.said = false;
     slot.discard = false;
     slot.waitedOut = false;
+    slot.onTheCaller = false;
+    slot.taken = {};
+}
+
+void OpenOnTheCallerForTests(std::function<void(const DefaultAudioOutput&)> taken) {
+    UseForTests({});
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    slot.onTheCaller = true;
+    slot.taken = std::move(taken);
 }
 
 void WaitUntilSettled() {

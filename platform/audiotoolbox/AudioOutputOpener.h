@@ -35,15 +35,21 @@ void Discard();
 // other process waits for the worker when it exits.
 bool InFlight();
 
-// For the end of a run: waits at most OpenBound (real time) for an open in flight that no taker has given
-// up on yet, one that a quick quit overtook; returns whether none is in flight.
+// For the end of a run: waits at most the takers' bound (OpenBound, real time) for an open in flight that
+// no taker has given up on yet, one that a quick quit overtook; returns whether none is in flight.
 bool SettleForExit();
 
 // Tests only: the open the worker runs instead of DefaultAudioOutput::OpenDevice (empty for that one),
-// the bound takers wait (tests of what sounds do, rather than of the bound, wait longer, so that a loaded
-// machine cannot make their output silent), and a fresh start: the slot emptied, no failure remembered,
-// nothing said yet. Call it with no open in flight.
+// the bound takers (and the end of a run) wait, and a fresh start: the slot emptied, no failure remembered,
+// nothing said yet, the worker back (after OpenOnTheCallerForTests). Call it with no open in flight.
 void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::milliseconds bound = OpenBound);
+
+// Tests only, for tests of what sounds do rather than of the wait: a fresh start, after which every Take
+// opens the default device itself, on the calling thread, and Begin starts no worker, so that no machine
+// is slow enough to make a sound silent. A failed open gives a silent output, said once, as ever. `taken`
+// (may be empty) is told of every output Take hands out, on the taker's thread. Until the next
+// UseForTests. Call it with no open in flight.
+void OpenOnTheCallerForTests(std::function<void(const DefaultAudioOutput&)> taken);
 
 // Tests only: waits, with no bound, until no open is in flight.
 void WaitUntilSettled();

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -140,8 +142,10 @@ protected:
         CafBuilder().Desc(Rate, 1, 16).Data(CafBuilder::Sine16(ToneHz, Rate, ToneFrames)).WriteTo(soundPath);
     }
 
-    // A looping sound that plays for `playing` and stays silent for `after` before it is disposed.
-    Recording Record(float pitch, std::chrono::milliseconds playing, std::chrono::milliseconds after) {
+    // A looping sound, recorded until it has sounded for `sounding` windows after Play, and then until
+    // `silent` windows of silence follow it after Stop; then disposed. The backend records in real time on
+    // a thread of its own, so each step waits for what the recording shows (bounded), not for a time.
+    Recording Record(float pitch, std::size_t sounding, std::size_t silent) {
         OpenALSound sound(soundPath.string());
         if (!std::filesystem::exists(recordingPath)) {
             sound.Dispose();
@@ -149,15 +153,49 @@ protected:
         }
         sound.SetLooping(true);
         alSourcef(sound.Source(), AL_PITCH, pitch);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Recording, with silence before the sound.
+        WaitForRecording("five windows of silence before Play", [](const Recording& r, const SoundRun& run) {
+            return run.runs == 0 && r.samples.size() >= 5 * Window;
+        });
         sound.Play();
-        std::this_thread::sleep_for(playing);
+        WaitForRecording("the sound to last " + std::to_string(sounding) + " windows",
+                         [&](const Recording& r, const SoundRun& run) {
+                             // A sound that ends by itself while it plays (no loop) fails at once.
+                             if (run.runs > 0 && r.samples.size() / Window >= run.end + 10) {
+                                 ADD_FAILURE() << "the sound ended after " << run.end - run.first
+                                               << " windows while playing";
+                                 return true;
+                             }
+                             return run.runs > 0 && run.end - run.first >= sounding;
+                         });
         sound.Stop();
-        std::this_thread::sleep_for(after);
+        WaitForRecording("silence of " + std::to_string(silent) + " windows after Stop",
+                         [&](const Recording& r, const SoundRun& run) {
+                             return run.runs > 0 && r.samples.size() / Window >= run.end + silent;
+                         });
         sound.Dispose();
         EXPECT_EQ(kelvane::OpenALContext::OpenCount(), 0);
         EXPECT_FALSE(platform::AudioSessionSimulation::IsActive());
         return ReadWave(recordingPath);
+    }
+
+    // Reads the recording as it grows until `reached` holds, for at most a bound far beyond the real time
+    // it takes; past it the test fails, saying what it waited for.
+    void WaitForRecording(const std::string& what,
+                          const std::function<bool(const Recording&, const SoundRun&)>& reached) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const Recording recording = ReadWave(recordingPath);
+            if (reached(recording, SoundingRun(recording.samples))) {
+                return;
+            }
+            if (std::chrono::steady_clock::now() > bound) {
+                ADD_FAILURE() << "the recording did not show " << what << " within 60 s; it holds "
+                              << recording.samples.size() / Window << " windows";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     void TearDown() override {
@@ -175,20 +213,21 @@ protected:
     GTEST_SKIP() << "OpenAL Soft was started earlier in this process; run this test on its own"
 
 TEST_F(OpenALPlaybackTest, LoopingSoundPlaysUntilStoppedThenSilence) {
-    const Recording recording = Record(1.0f, std::chrono::milliseconds(300), std::chrono::milliseconds(150));
+    const Recording recording = Record(1.0f, 30, 15);
     SKIP_UNLESS_RECORDED(recording);
     EXPECT_TRUE(recording.complete) << "the device was not closed";
     const SoundRun run = SoundingRun(recording.samples);
     EXPECT_EQ(run.runs, 1u);
-    // The tone lasts 45 ms; sounding four times as long shows it looping.
-    EXPECT_GE((run.end - run.first) * 10, 200u);
+    // The tone lasts 45 ms; sounding four times as long shows it looping (and leaves room for the
+    // frequency's windows below).
+    ASSERT_GE((run.end - run.first) * 10, 200u);
     EXPECT_GE(recording.samples.size() / Window - run.end, 8u) << "no silence after Stop";
     EXPECT_NEAR(Frequency(recording.samples, (run.first + 2) * Window, (run.end - 2) * Window), ToneHz,
                 ToneHz * 0.02);
 }
 
 TEST_F(OpenALPlaybackTest, PitchOfOneAndAHalfRaisesTheFrequency) {
-    const Recording recording = Record(1.5f, std::chrono::milliseconds(250), std::chrono::milliseconds(60));
+    const Recording recording = Record(1.5f, 25, 6);
     SKIP_UNLESS_RECORDED(recording);
     const SoundRun run = SoundingRun(recording.samples);
     ASSERT_GE(run.end - run.first, 10u);

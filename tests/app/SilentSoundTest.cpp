@@ -8,9 +8,11 @@
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
+#include "tests/app/SoundOutputWatch.h"
 #include "tests/support/CafBuilder.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -43,7 +45,13 @@ TEST_P(SilentSoundTest, SoundsWorkWithNothingHeardAndTheConsoleSaysSoOnce) {
         {"ALSOFT_LOGLEVEL", std::nullopt},
         {"ALSOFT_DRIVERS", GetParam().serverStalls ? "pulse" : "nosuchdriver"},
         {"PULSE_SERVER", "unix:" + server},
-        {"GADGET_SERVER_STALLS", GetParam().serverStalls ? "1" : "0"}};
+        {"GADGET_SERVER_STALLS", GetParam().serverStalls ? "1" : "0"},
+        {"GADGET_SOUND_FOLDER", folder.Path().string()}};
+    // Made here, since a child whose server stalls ends without its destructors.
+    CafBuilder()
+        .Desc(44100, 1, 16)
+        .Data(CafBuilder::Sine16(441, 44100, 100))
+        .WriteTo(folder.File("tone.caf"));
     std::optional<testsupport::SilentServer> listening;
     if (GetParam().serverStalls) {
         listening.emplace(server);
@@ -67,14 +75,15 @@ ALint SourceInt(const OpenALSound& sound, ALenum parameter) {
 TEST(SilentSoundChild, Plays) {
     ONLY_IN_A_CHILD_PROCESS();
     const bool stalls = testsupport::ChildSetting("GADGET_SERVER_STALLS") == "1";
-    // The toy's own wait: a sound server that never answers must not hold a sound up longer.
-    platform::AudioOutputOpener::UseForTests({}, platform::AudioOutputOpener::OpenBound);
+    apptest::ExpectSilentSound();
+    // The opener's worker, as in the toy, with a short wait: a sound server that never answers holds a
+    // sound up no longer than that.
+    platform::AudioOutputOpener::UseForTests({}, testsupport::ShortOpenBound);
     platform::PrepareAudioOutput();
     std::vector<std::string> console;
     const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
-    const testsupport::TempFolder folder;
-    const std::string path = folder.File("tone.caf").string();
-    CafBuilder().Desc(44100, 1, 16).Data(CafBuilder::Sine16(441, 44100, 100)).WriteTo(path);
+    const std::filesystem::path folder = testsupport::ChildSetting("GADGET_SOUND_FOLDER");
+    const std::string path = (folder / "tone.caf").string();
 
     if (!stalls) {
         // However slow the machine: the failure is known before the first sound asks.
@@ -108,7 +117,7 @@ TEST(SilentSoundChild, Plays) {
         EXPECT_FALSE(platform::AudioSessionSimulation::IsActive());
     }
     // The file's own errors stay.
-    EXPECT_THROW(OpenALSound(folder.File("missing.caf").string()), platform::FileNotFoundException);
+    EXPECT_THROW(OpenALSound((folder / "missing.caf").string()), platform::FileNotFoundException);
     EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened"),
                                            HasSubstr("running without sound"))));
     testsupport::ChildTestDone(platform::AudioOutputOpener::InFlight());

@@ -1,16 +1,23 @@
 // Fork and exec of the test program with a filter and a changed environment; the output comes back
-// through a pipe.
+// through a pipe, read until the child's deadline at the latest.
 #include "tests/support/ChildTest.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -20,7 +27,26 @@ namespace testsupport {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* DoneLine = "child test: done";
+
+// For poll: the whole milliseconds left until `end`, rounded up, and never less than none.
+int MillisecondsUntil(Clock::time_point end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+}
+
+// Appends what `fd` has to give; false at its end (or on an error other than an interruption).
+bool ReadSome(int fd, std::string& to) {
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+        return errno == EINTR;
+    }
+    to.append(buffer, static_cast<std::size_t>(got));
+    return got > 0;
+}
 
 } // namespace
 
@@ -28,7 +54,8 @@ bool ChildResult::Done() const {
     return output.find(DoneLine) != std::string::npos;
 }
 
-ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& changes) {
+ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& changes,
+                         std::chrono::milliseconds deadline) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -59,40 +86,99 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
     std::string filter = "--gtest_filter=" + test;
     char* argv[] = {program.data(), filter.data(), nullptr};
 
+    // Close-on-exec, so that no other process this program starts meanwhile holds the child's output open;
+    // the child's own copies on its standard streams are made by dup2, which clears the flag.
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw std::runtime_error("RunChildTest: no pipe: " + std::string(std::strerror(errno)));
     }
     std::cout.flush();
     std::cerr.flush();
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
-        throw std::runtime_error("RunChildTest: no fork: " + std::string(std::strerror(errno)));
-    }
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
+        const std::string reason = std::strerror(errno);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        throw std::runtime_error("RunChildTest: no fork: " + reason);
+    }
+    if (child == 0) {
+        // A group of its own, so that what the child starts is killed with it; and it goes when the
+        // parent does (ctest ending it at its own timeout, say), rather than living on.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
         execve(program.c_str(), argv, environment.data());
         _exit(127);
     }
+    // Also here, so that the group exists whichever of the two runs first (it fails harmlessly once the
+    // child has made it, or has exec'd).
+    setpgid(child, child);
     close(pipeEnds[1]);
+    const int output = pipeEnds[0];
+
     ChildResult result;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
+    result.pid = child;
+    const auto end = Clock::now() + deadline;
+    const char* awaited = nullptr; // what was still awaited when the deadline came
+    for (bool open = true; open;) {
+        pollfd ready{output, POLLIN, 0};
+        const int polled = poll(&ready, 1, MillisecondsUntil(end));
+        if (polled == 0) {
+            awaited = "its output to end";
+            break;
+        }
+        if (polled < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            const std::string reason = std::strerror(errno);
+            kill(-child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            close(output);
+            throw std::runtime_error("RunChildTest: poll: " + reason);
+        }
+        open = ReadSome(output, result.output);
+    }
+    int status = 0;
+    while (awaited == nullptr) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) {
             break;
         }
-        result.output.append(buffer, static_cast<std::size_t>(got));
+        if (Clock::now() >= end) {
+            awaited = "it to exit (its output had ended)";
+            break;
+        }
+        // Its output has ended, so it is exiting: look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    close(pipeEnds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (awaited != nullptr) {
+        result.killed = true;
+        kill(-child, SIGKILL);
+        // What the killed group wrote last; a process that left the group may hold the pipe open still, so
+        // this reads only for a moment.
+        const auto drained = Clock::now() + std::chrono::seconds(1);
+        for (bool open = true; open;) {
+            pollfd ready{output, POLLIN, 0};
+            const int polled = poll(&ready, 1, MillisecondsUntil(drained));
+            if (polled == 0 || (polled < 0 && errno != EINTR)) {
+                break;
+            }
+            open = polled < 0 || ReadSome(output, result.output);
+        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        ADD_FAILURE() << "RunChildTest: " << test << " was still running after " << deadline.count()
+                      << " ms, waiting for " << awaited
+                      << "; killed it and its process group. Its output so far:\n"
+                      << result.output;
     }
+    close(output);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

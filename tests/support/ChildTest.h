@@ -4,6 +4,9 @@
 // through the parent.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,14 +21,24 @@ namespace testsupport {
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct ChildResult {
-    int status = -1;    // the exit status, or 128 + the signal that ended it
-    std::string output; // standard output and standard error, interleaved
+    int status = -1;     // the exit status, or 128 + the signal that ended it
+    std::string output;  // standard output and standard error, interleaved
+    pid_t pid = -1;      // the child's process id, which is also its process group's
+    bool killed = false; // it ran past its deadline, and was killed with its process group
     // The child reached its end and said so (ChildTestDone), which a skipped or crashed one does not.
     bool Done() const;
 };
 
-// Runs `test` ("Suite.Name") alone in a fresh process of this program.
-ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& changes);
+// How long a child test may take before it is taken to be stuck: many times what the slowest one needs
+// under the sanitizers on a loaded machine, and well inside ctest's own timeout, so that a stuck child
+// fails its parent with its output instead of ending the whole test program unheard.
+constexpr std::chrono::milliseconds ChildTestDeadline{std::chrono::seconds(120)};
+
+// Runs `test` ("Suite.Name") alone in a fresh process of this program, in a process group of its own. A
+// child whose output is still open, or that has not exited, at `deadline` is killed with its group, and the
+// calling test fails with what the child wrote so far and what was still awaited.
+ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& changes,
+                         std::chrono::milliseconds deadline = ChildTestDeadline);
 
 // Inside the child: the value of a variable the parent set (empty when unset).
 std::string ChildSetting(const std::string& name);

@@ -19,12 +19,16 @@ void MakeFifo(const std::filesystem::path& path);
 // blocked opening it then returns and reads an empty file.
 void ReleaseFifoReaders(const std::filesystem::path& path, const std::function<bool()>& done);
 
-// What `read` returns, or raises what it raises. A read still running after a few seconds is taken to be
+// How long a read that refuses a FIFO may take before it is taken to be blocked opening it: a refusal takes
+// microseconds, and no loaded machine makes it take this long.
+constexpr std::chrono::seconds FifoReadBound{30};
+
+// What `read` returns, or raises what it raises. A read still running after FifoReadBound is taken to be
 // blocked opening the FIFO at `fifo`: the test fails, the FIFO is opened for writing to release it, and what
 // the released read gives comes back as usual.
 template <typename Read> auto CallGuardedAgainstFifo(const std::filesystem::path& fifo, Read read) {
     auto result = std::async(std::launch::async, std::move(read));
-    if (result.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+    if (result.wait_for(FifoReadBound) == std::future_status::timeout) {
         ADD_FAILURE() << "the read blocked opening the FIFO " << fifo.string() << " until a writer came";
         ReleaseFifoReaders(
             fifo, [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });

@@ -1,5 +1,6 @@
 // Checks that an output takes sounds as a real one does: a looping source with a buffer plays, takes its
-// pitch and gain, and stops. On a silent output nothing of it is heard.
+// pitch and gain, and stops. On a silent output nothing of it is heard. And the wait for an open held up
+// that the tests not about the wait's length inject.
 #pragma once
 
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
@@ -7,9 +8,14 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace testsupport {
+
+// For AudioOutputOpener::UseForTests where an open is held up for good (a sound server that never
+// answers) and the test is about what follows, not about how long the toy waits: the wait is over soon.
+constexpr std::chrono::milliseconds ShortOpenBound{20};
 
 inline void ExpectSourcesPlayIn(const platform::DefaultAudioOutput& output) {
     ASSERT_NE(output.Context(), nullptr);

@@ -2,7 +2,8 @@
 // refused while one lives, an untaken output is closed at the start's end; an open that is held up is
 // waited for at most the bound, started only once, and kept for the next taker when it arrives late.
 // The worker's open hands over real outputs the test opened beforehand, behind a gate the test opens, so
-// that no check depends on how fast the machine is.
+// that no check depends on how fast the machine is: takers wait for an open through the open gate as long
+// as it takes, and the wait for one held up at the shut gate is measured against a short bound.
 #include "platform/audiotoolbox/AudioOutputStart.h"
 
 #include "platform/audiotoolbox/AudioOutput.h"
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -27,6 +30,11 @@ namespace Opener = platform::AudioOutputOpener;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+// Takers of an open the gate lets through wait for it, however slow the machine; the bound only keeps a
+// broken test from hanging.
+constexpr std::chrono::milliseconds PatientBound = 60s;
 
 class AudioOutputStartTest : public ::testing::Test {
 protected:
@@ -36,12 +44,7 @@ protected:
             output = DefaultAudioOutput::OpenDevice();
             ASSERT_NE(output.Context(), nullptr);
         }
-        Opener::UseForTests([this] {
-            const int open = opens++;
-            std::unique_lock guard(gateLock);
-            gateChanged.wait(guard, [this] { return !gateShut; });
-            return failing ? DefaultAudioOutput() : std::move(opened[open]);
-        });
+        UseBound(PatientBound);
     }
     void TearDown() override {
         OpenGate();
@@ -51,6 +54,19 @@ protected:
             output = DefaultAudioOutput();
         }
         EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
+    }
+
+    // The worker's open, waited for at most `bound`: it takes the next output opened beforehand once the
+    // gate is open.
+    void UseBound(std::chrono::milliseconds bound) {
+        Opener::UseForTests(
+            [this] {
+                const int open = opens++;
+                std::unique_lock guard(gateLock);
+                gateChanged.wait(guard, [this] { return !gateShut; });
+                return failing ? DefaultAudioOutput() : std::move(opened[open]);
+            },
+            bound);
     }
 
     void ShutGate() {
@@ -119,16 +135,35 @@ TEST_F(AudioOutputStartTest, OneStartAtATimeAndItsEndClosesAnUntakenOutput) {
 }
 
 TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenItArrives) {
+    // A short bound, so that the test waits little; the cap is far beyond what a loaded machine adds to
+    // a wait of that bound, and far below a wait of a minute or of the bound taken as seconds.
+    constexpr std::chrono::milliseconds Bound = 50ms;
+    constexpr std::chrono::milliseconds Cap = 15s;
+    UseBound(Bound);
     ShutGate();
+    // The wait ends where the taker gives up and says so, before it makes the silent output, whose time
+    // is not the wait's.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> said;
+    const platform::Console::Capture timing([&](const std::string& line) {
+        said = said.value_or(Clock::now());
+        console.push_back(line);
+    });
+    const auto start = Clock::now();
     const DefaultAudioOutput first = DefaultAudioOutput::Open();
+    ASSERT_TRUE(said) << "the taker did not say it gave up";
+    EXPECT_GE(*said - start, Bound) << "the open in flight was not waited for its whole bound";
+    EXPECT_LT(*said - start, Cap) << "the open in flight was waited for far longer than its bound";
     ExpectSilentButPlayable(first);
     EXPECT_TRUE(Opener::InFlight());
     // The open in flight has kept one taker waiting its whole bound: the next is not held up, and no
     // second open begins beside it.
+    const auto secondStart = Clock::now();
     const DefaultAudioOutput second = DefaultAudioOutput::Open();
+    EXPECT_LT(Clock::now() - secondStart, Cap) << "the next taker was held up";
     ExpectSilentButPlayable(second);
     EXPECT_EQ(opens, 1);
-    ASSERT_THAT(console, ElementsAre(HasSubstr("it was still opening after 250 ms")));
+    ASSERT_THAT(console, ElementsAre(HasSubstr("it was still opening after 50 ms")));
     EXPECT_THAT(console[0], HasSubstr("the default OpenAL output cannot be opened"));
     EXPECT_THAT(console[0], HasSubstr("running without sound"));
 

@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, BrokenOutputTest, ::testing::ValuesIn(BrokenO
 TEST(BrokenOutputChild, GoesSilent) {
     ONLY_IN_A_CHILD_PROCESS();
     const bool stalls = testsupport::ChildSetting("GADGET_SERVER_STALLS") == "1";
+    platform::AudioOutputOpener::UseForTests({}, testsupport::ShortOpenBound);
     platform::PrepareAudioOutput();
     std::vector<std::string> console;
     const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
@@ -185,11 +186,13 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
     std::mutex lock;
     std::condition_variable changed;
     bool released = false;
-    platform::AudioOutputOpener::UseForTests([&] {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [&] { return released; });
-        return DefaultAudioOutput();
-    });
+    platform::AudioOutputOpener::UseForTests(
+        [&] {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return released; });
+            return DefaultAudioOutput();
+        },
+        testsupport::ShortOpenBound);
     std::vector<std::string> console;
     const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
     const DefaultAudioOutput held = DefaultAudioOutput::Open();

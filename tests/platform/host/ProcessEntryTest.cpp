@@ -12,6 +12,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/NeedsDisplay.h"
+#include "tests/support/SilentOutputChecks.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -186,13 +187,16 @@ TEST(ProcessEndChild, Runs) {
     } marker;
     const bool heldUp = testsupport::ChildSetting("GADGET_OPEN_HELD_UP") == "1";
     if (heldUp) {
-        // An open that never ends, as a sound server that never answers holds one.
-        AudioOutputOpener::UseForTests([] {
-            static std::mutex lock;
-            std::unique_lock guard(lock);
-            std::condition_variable().wait(guard, [] { return false; });
-            return DefaultAudioOutput();
-        });
+        // An open that never ends, as a sound server that never answers holds one; the end of the run
+        // waits for it only briefly.
+        AudioOutputOpener::UseForTests(
+            [] {
+                static std::mutex lock;
+                std::unique_lock guard(lock);
+                std::condition_variable().wait(guard, [] { return false; });
+                return DefaultAudioOutput();
+            },
+            testsupport::ShortOpenBound);
     }
     char name[] = "Gadget";
     char* argv[] = {name, nullptr};

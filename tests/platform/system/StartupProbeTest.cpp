@@ -1,13 +1,21 @@
-// The start-up probe: the process's age against a clock read when the test program was loaded, and the
-// reveal line that the environment asks for, printed once after the host's next present.
+// The start-up probe: the process's age against a clock read when the test program was loaded and the
+// boot clock read around the process's life, and the reveal line that the environment asks for, printed once
+// after the host's next present.
 #include "platform/system/StartupProbe.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ChildTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iomanip>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,13 +32,38 @@ double MillisecondsSinceLoaded() {
     return std::chrono::duration<double, std::milli>(Steady::now() - loaded).count();
 }
 
-TEST(StartupProbeTest, ProcessAgeCountsFromBeforeTheProgramWasLoaded) {
+// The clock the kernel keeps process start times on.
+double BootMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+constexpr const char* AgeLine = "startup probe child: age ";
+
+// In a child, whose start lies between two readings of the boot clock here: its age is at least the time
+// since its statics were set up, and at most the time from before its fork to after its end, plus the one
+// clock tick by which the kernel's start time may fall short.
+TEST(StartupProbeTest, ProcessAgeCountsFromTheProcessStart) {
+    const double before = BootMilliseconds();
+    const auto child = testsupport::RunChildTest("StartupProbeChild.SaysItsAge", {});
+    const double after = BootMilliseconds();
+    ASSERT_EQ(child.status, 0) << child.output;
+    ASSERT_TRUE(child.Done()) << child.output;
+    const auto at = child.output.find(AgeLine);
+    ASSERT_NE(at, std::string::npos) << child.output;
+    const double age = std::stod(child.output.substr(at + std::strlen(AgeLine)));
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    EXPECT_LE(age, after - before + tick) << "the age counts from before the process was made";
+}
+
+TEST(StartupProbeChild, SaysItsAge) {
+    ONLY_IN_A_CHILD_PROCESS();
     const double sinceLoaded = MillisecondsSinceLoaded();
     const double age = StartupProbe::MillisecondsSinceProcessStart();
-    const double sinceLoadedAfter = MillisecondsSinceLoaded();
     EXPECT_GE(age, sinceLoaded) << "the process started before its statics were set up";
-    // Loading a program takes well under two seconds, even under the sanitizers.
-    EXPECT_LT(age, sinceLoadedAfter + 2000);
+    std::cout << AgeLine << std::setprecision(17) << age << std::endl;
+    testsupport::ChildTestDone(false);
 }
 
 // The environment variable's value (none: unset) and whether the reveal is reported.

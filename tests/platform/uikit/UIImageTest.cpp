@@ -7,17 +7,20 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/system/Errors.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/FifoGuard.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -174,29 +177,6 @@ std::vector<std::uint8_t> HugeClaimPng(std::uint32_t side) {
     return file;
 }
 
-long PeakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-TEST_F(UIImageTest, HeaderClaimingMorePixelsThanTheDataCanHoldIsRefusedBeforeAllocating) {
-    const std::string name = Name(".png");
-    const std::string path = bundle.Write(name, HugeClaimPng(16384));
-    const long before = PeakResidentKilobytes();
-    try {
-        UIImage::LoadNamed(name);
-        FAIL() << "no error";
-    } catch (const Exception& error) {
-        EXPECT_EQ(std::string(error.what()), "UIImage: " + path +
-                                                 " is there but cannot be decoded: it claims 16384 x 16384 "
-                                                 "pixels, more than its 6 bytes of compressed data can hold");
-    }
-    EXPECT_EQ(UIImage::ImageNamed(name), nullptr);
-    // Allocating the claimed 1 GiB (and zeroing it) would raise the peak by about that much.
-    EXPECT_LT(PeakResidentKilobytes() - before, 8 * 1024);
-}
-
 // A grey image of one bit per pixel, all black, `side` pixels square, compressed as far as zlib goes: at
 // 16384 a side it is about 33 KB, within what deflate can expand to its 32 MB of rows, and it decodes
 // to 1 GiB of RGBA.
@@ -227,8 +207,9 @@ std::vector<std::uint8_t> BlackOneBitPng(std::uint32_t side) {
     return file;
 }
 
-// Images at and past the largest decoded size taken (2048 x 2048 pixels): refused from the header, before
-// the pixel buffer is made, however small the file.
+// Images at and past the largest decoded size taken (2048 x 2048 pixels), and a header that claims more
+// pixels than its data can hold: refused from the header, before the pixel buffer is made, however small
+// the file.
 struct DecodedSizeCase {
     const char* name;
     std::vector<std::uint8_t> (*file)();
@@ -252,27 +233,87 @@ const DecodedSizeCase DecodedSizes[] = {
     {"OneBitPerPixel16384", [] { return BlackOneBitPng(16384); },
      "it claims 16384 x 16384 pixels, which decode to 1073741824 bytes, more than the 16777216 (2048 x 2048 "
      "pixels) an image may take"},
+    {"ClaimBeyondItsData", [] { return HugeClaimPng(16384); },
+     "it claims 16384 x 16384 pixels, more than its 6 bytes of compressed data can hold"},
 };
 
 class UIImageDecodedSize : public UIImageTest, public ::testing::WithParamInterface<DecodedSizeCase> {};
 
+// The process's high-water marks, in kB: of its resident memory (what it has written) and of its address
+// space (what it has allocated, written or not).
+struct MemoryPeaks {
+    long resident = -1;
+    long mapped = -1;
+};
+
+MemoryPeaks ReadMemoryPeaks() {
+    MemoryPeaks peaks;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        long kilobytes = -1;
+        fields >> key >> kilobytes;
+        if (key == "VmHWM:") {
+            peaks.resident = kilobytes;
+        } else if (key == "VmPeak:") {
+            peaks.mapped = kilobytes;
+        }
+    }
+    return peaks;
+}
+
+// The decoder's memory is measured in a fresh process: here, building the file took as much as decoding it
+// would (the source pixels), and a peak that memory once reached does not rise again when it is reused.
 TEST_P(UIImageDecodedSize, LargestImageDecodesAndALargerOneIsRefusedBeforeAllocating) {
-    const DecodedSizeCase& row = GetParam();
     const std::string name = Name(".png");
-    const std::string path = bundle.Write(name, row.file());
-    const long before = PeakResidentKilobytes();
+    const std::string path = bundle.Write(name, GetParam().file());
+    const auto child = testsupport::RunChildTest("UIImageDecodedSizeChild.Loads",
+                                                 {{"GADGET_IMAGE_CASE", GetParam().name},
+                                                  {"GADGET_IMAGE_BUNDLE", bundle.Path().string()},
+                                                  {"GADGET_IMAGE_NAME", name},
+                                                  {"GADGET_IMAGE_PATH", path}});
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_TRUE(child.Done()) << child.output;
+}
+
+TEST(UIImageDecodedSizeChild, Loads) {
+    ONLY_IN_A_CHILD_PROCESS();
+    const std::string caseName = testsupport::ChildSetting("GADGET_IMAGE_CASE");
+    const auto row = std::find_if(std::begin(DecodedSizes), std::end(DecodedSizes),
+                                  [&](const DecodedSizeCase& c) { return c.name == caseName; });
+    ASSERT_NE(row, std::end(DecodedSizes)) << caseName;
+    NSBundle::SetMainBundlePath(testsupport::ChildSetting("GADGET_IMAGE_BUNDLE"));
+    const MemoryPeaks before = ReadMemoryPeaks();
+    ASSERT_GT(before.resident, 0);
+    ASSERT_GT(before.mapped, 0);
+    std::shared_ptr<UIImage> image;
+    std::string refusal;
     try {
-        const auto image = UIImage::LoadNamed(name);
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(row.refusal, nullptr) << "decoded";
+        image = UIImage::LoadNamed(testsupport::ChildSetting("GADGET_IMAGE_NAME"));
+    } catch (const Exception& error) {
+        refusal = error.Message();
+    }
+    const MemoryPeaks after = ReadMemoryPeaks();
+    const long resident = after.resident - before.resident;
+    const long mapped = after.mapped - before.mapped;
+    std::cout << "peaks rose by " << resident << " kB resident, " << mapped << " kB mapped" << std::endl;
+    if (row->refusal == nullptr) {
+        ASSERT_NE(image, nullptr) << refusal;
         EXPECT_EQ(image->Size().width, 2048.0f);
         EXPECT_EQ(image->CGImage()->PremultipliedPixel(2047, 2047), (Bytes{0, 0, 0, 255}));
-    } catch (const Exception& error) {
-        ASSERT_NE(row.refusal, nullptr) << error.what();
-        EXPECT_EQ(error.Message(), "UIImage: " + path + " is there but cannot be decoded: " + row.refusal);
-        // Allocating the pixels (and writing them) would raise the peak by 16 MB or, at 16384 a side, 1 GiB.
-        EXPECT_LT(PeakResidentKilobytes() - before, 8 * 1024);
+        // The measure sees a decoder's pixels: 16384 kB, less what the process had once held and freed.
+        EXPECT_GE(resident, 12 * 1024);
+    } else {
+        EXPECT_EQ(refusal, "UIImage: " + testsupport::ChildSetting("GADGET_IMAGE_PATH") +
+                               " is there but cannot be decoded: " + row->refusal);
+        // Allocating the pixels would raise the mapped peak by 16 MB or, at 16384 a side, 1 GiB, and
+        // writing them the resident one too.
+        EXPECT_LT(resident, 8 * 1024);
+        EXPECT_LT(mapped, 8 * 1024);
+        EXPECT_EQ(UIImage::ImageNamed(testsupport::ChildSetting("GADGET_IMAGE_NAME")), nullptr);
     }
+    testsupport::ChildTestDone(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UIImageDecodedSize, ::testing::ValuesIn(DecodedSizes),
