@@ -55,12 +55,20 @@ function(gadget_test target)
             "${PROJECT_SOURCE_DIR}/tests/leaks/sanitized-run")
     endif()
     # Test names without the parameter's value: the tables name their rows, and a value printed as its
-    # bytes (pointers included) would change the name from one build to the next.
+    # bytes (pointers included) would change the name from one build to the next. A child test (its
+    # suite's name ends in Child, see tests/support/ChildTest.h) runs inside its parent test only: listed on
+    # its own it would only start a process to skip.
     gtest_discover_tests(${target}
         NO_PRETTY_VALUES NO_PRETTY_TYPES
+        TEST_FILTER "-*Child.*"
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
         # One variable per property: a list in one property value would be split into separate arguments.
         PROPERTIES ENVIRONMENT "GADGET_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
                    ENVIRONMENT_MODIFICATION "GADGET_BUNDLE=set:${GADGET_BUNDLE_DIR}"
         DISCOVERY_TIMEOUT 60)
+    # What the filter leaves out is child tests only: run alone, each skips, so a test named as one that
+    # does not would pass here and fail this check.
+    add_test(NAME ${target}.ChildTestsOnlySkipOnTheirOwn COMMAND ${target} "--gtest_filter=*Child.*")
+    set_tests_properties(${target}.ChildTestsOnlySkipOnTheirOwn PROPERTIES
+        FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9]")
 endfunction()

@@ -281,8 +281,10 @@ TEST_F(MarkQTest, SwitchDownAndBeamOnPicture) {
 }
 
 // The top lamp's visibility over time, sampled after every pass of the manual stepper: each entry is
-// (seconds since the start of the recording, visible).
+// (seconds since the start of the recording, visible). The blink thread needs no frame, so none is drawn:
+// the passes are the thread's wakes.
 std::vector<std::pair<double, bool>> RecordBlinks(const Limelight::Sprite& lamp, double seconds) {
+    const WithoutFrames timingOnly;
     std::vector<std::pair<double, bool>> changes;
     const std::int64_t start = platform::Clock::Now();
     bool last = lamp.Visible();
@@ -338,7 +340,10 @@ TEST_F(MarkQTest, EachBlinkWaitIsDrawnFromTheMillisecondOfItsStart) {
 
 TEST_F(MarkQTest, LeavingStopsTheBlinkThreadAtOnceAndTheLampChangesNoMore) {
     RunMarkQ([&](kelvane::MarkQLayer& layer) {
-        app.Advance(0.5);
+        {
+            const WithoutFrames timingOnly;
+            app.Advance(0.5);
+        }
         ChooseVariant(app, Mark7Button);
         EXPECT_FALSE(layer.IsRunning());
         EXPECT_TRUE(layer.BlinkThread()->IsStopRequested());

@@ -1,6 +1,8 @@
 // The shared steps of the variant and shell tests.
 #include "tests/app/ShellSteps.h"
 
+#include "engine/Director.h"
+
 #include <cmath>
 #include <string>
 
@@ -31,6 +33,14 @@ const std::vector<std::shared_ptr<Limelight::Base::Node>>& ChildrenOf(const Lime
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "colour " << text(actual) << ", expected " << text(expected);
+}
+
+WithoutFrames::WithoutFrames() {
+    Limelight::Director::Shared().StopAnimation();
+}
+
+WithoutFrames::~WithoutFrames() {
+    Limelight::Director::Shared().StartAnimation();
 }
 
 void RunUntilRevealed(testsupport::HeadlessApp& app) {

@@ -36,6 +36,17 @@ void RunUntilRevealed(testsupport::HeadlessApp& app);
 // and the flip back is over.
 void ChooseVariant(testsupport::HeadlessApp& app, platform::CGPoint button);
 
+// For a check of when threads and timers act rather than of what the screen shows: while it lives the
+// director's frame timer is stopped, so the manual clock moves from one wake of a thread or another timer
+// to the next instead of drawing a frame every 1/60 s on the way. The frames start again when it goes.
+class WithoutFrames {
+public:
+    WithoutFrames();
+    ~WithoutFrames();
+    WithoutFrames(const WithoutFrames&) = delete;
+    WithoutFrames& operator=(const WithoutFrames&) = delete;
+};
+
 // Every channel within a millionth.
 ::testing::AssertionResult ColorNear(const Limelight::Base::ColorF& actual,
                                      const Limelight::Base::ColorF& expected);

@@ -257,16 +257,20 @@ TEST_F(ShellTest, NoSoundButtonFollowsTheVolumeOnceASecondAndItsTapExplains) {
             float volume;
             bool shown;
         } steps[] = {{0, true}, {0.5f, false}, {-0.25f, true}, {nan, false}, {0, true}, {1, false}};
-        for (const auto& step : steps) {
-            SCOPED_TRACE(step.volume);
-            platform::AudioSessionSimulation::SetHardwareOutputVolume(step.volume);
-            app.Advance(1.0);
-            EXPECT_EQ(!button->IsHidden(), step.shown) << "within a second";
-        }
+        {
+            // The watcher's polls, not the frames between them: the button is a view of the shell's.
+            const WithoutFrames timingOnly;
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.volume);
+                platform::AudioSessionSimulation::SetHardwareOutputVolume(step.volume);
+                app.Advance(1.0);
+                EXPECT_EQ(!button->IsHidden(), step.shown) << "within a second";
+            }
 
-        platform::AudioSessionSimulation::SetHardwareOutputVolume(0);
-        app.Advance(1.0);
-        ASSERT_FALSE(button->IsHidden());
+            platform::AudioSessionSimulation::SetHardwareOutputVolume(0);
+            app.Advance(1.0);
+            ASSERT_FALSE(button->IsHidden());
+        }
         WriteScreen("shell-no-sound-button.png");
         app.Tap(NoSoundButton);
         const auto& alert = app.Application().VisibleAlert();
@@ -286,6 +290,7 @@ TEST_F(ShellTest, MutedAtLaunchTheButtonShowsWithinASecondOfTheReveal) {
         // may hide a button the watcher has just shown; the reading a second later shows it again.
         RunUntilRevealed(app);
         EXPECT_TRUE(Revealed());
+        const WithoutFrames timingOnly;
         app.Advance(1.0);
         EXPECT_FALSE(Delegate().BtnNoSound()->IsHidden());
     });

@@ -7,8 +7,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -65,7 +67,23 @@ private:
 
 } // namespace testsupport
 
-// First in a child test's body: skips it unless its parent started it.
+namespace testsupport {
+
+// A child test's suite name ends in "Child": ctest leaves such tests out of its list, where they would
+// only skip, and the parent runs them by name.
+inline bool InAChildTestSuite() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return test != nullptr && std::string_view(test->test_suite_name()).ends_with("Child");
+}
+
+} // namespace testsupport
+
+// First in a child test's body: skips it unless its parent started it; fails in a suite not named as a
+// child test's, which ctest would list.
 #define ONLY_IN_A_CHILD_PROCESS()                                                                            \
+    if (!::testsupport::InAChildTestSuite()) {                                                               \
+        GTEST_FAIL()                                                                                         \
+            << "a child test's suite name must end in \"Child\", which keeps it out of ctest's list";        \
+    }                                                                                                        \
     if (std::getenv("GADGET_CHILD_TEST") == nullptr)                                                         \
     GTEST_SKIP() << "runs in a child process of its parent test"

@@ -1,12 +1,21 @@
-// The display helpers for tests that need an X server; see NeedsDisplay.h.
+// The display helpers for tests that need an X server; see NeedsDisplay.h. The X server is Xvfb started
+// directly: it picks a free display itself and says its number on a pipe once it takes connections
+// (-displayfd), so nothing guesses a free number, writes an authority file or waits a fixed time.
 #include "tests/support/NeedsDisplay.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -22,40 +31,54 @@ bool HasDisplay() {
     return false;
 }
 
-bool OnPath(const std::string& program) {
+std::string FindOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "";
     for (std::size_t start = 0; start <= rest.size();) {
         std::size_t end = rest.find(':', start);
         std::string folder = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) {
-            return true;
+            return folder + "/" + program;
         }
         if (end == std::string::npos) {
             break;
         }
         start = end + 1;
     }
-    return false;
+    return {};
 }
 
-int RunCommand(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
     }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int WaitFor(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-namespace {
+// Runs argv with the environment `environment` (each "NAME=value") and returns its exit status.
+int Run(std::vector<std::string> args, std::vector<std::string> environment) {
+    auto argv = Pointers(args);
+    auto envp = Pointers(environment);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        return -1;
+    }
+    return WaitFor(child);
+}
 
 // Set, in the run RerunUnderXvfb(serverArgs) starts, to the server's arguments.
 constexpr const char* ServerArgsVariable = "GADGET_TEST_XVFB_ARGS";
@@ -69,10 +92,132 @@ std::string Self() {
     return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
+// An Xvfb of the test's own, ended (SIGTERM, and waited for) when the object goes; it also ends should
+// the test's process die first.
+class XServer {
+public:
+    explicit XServer(const std::string& serverArgs) {
+        // Without GLX, which nothing of ours draws through (GL is EGL's surfaceless platform, the window
+        // SDL's software surface): loading the server's GL driver would be a good part of its start.
+        std::vector<std::string> args = {FindOnPath("Xvfb"), "-displayfd", "3", "-nolisten", "tcp",
+                                         "-extension",       "GLX"};
+        std::istringstream words(serverArgs);
+        for (std::string word; words >> word;) {
+            args.push_back(word);
+        }
+        auto argv = Pointers(args);
+        // Its output goes to a file, shown only when it does not start: the test's output is the test's.
+        char log[] = "/tmp/gadget-xvfb-XXXXXX";
+        const int logFd = mkostemp(log, O_CLOEXEC);
+        if (logFd < 0) {
+            failure = std::string("no file for its output: ") + std::strerror(errno);
+            return;
+        }
+        unlink(log);
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            failure = std::string("no pipe: ") + std::strerror(errno);
+            close(logFd);
+            return;
+        }
+        const pid_t parent = getpid();
+        // Everything is made before the fork: after it, only calls that are safe there.
+        server = fork();
+        if (server == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) {
+                _exit(127);
+            }
+            const int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            dup2(logFd, STDOUT_FILENO);
+            dup2(logFd, STDERR_FILENO);
+            if (ready[1] == 3) {
+                fcntl(3, F_SETFD, 0);
+            } else {
+                dup2(ready[1], 3);
+            }
+            execve(argv[0], argv.data(), environ);
+            _exit(127);
+        }
+        close(ready[1]);
+        if (server < 0) {
+            failure = std::string("no fork: ") + std::strerror(errno);
+        } else {
+            // The number and a newline, once it takes connections; end of file when it failed.
+            std::string said;
+            char buffer[32];
+            for (ssize_t got; (got = read(ready[0], buffer, sizeof buffer)) != 0;) {
+                if (got < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    break;
+                }
+                said.append(buffer, std::size_t(got));
+                if (said.find('\n') != std::string::npos) {
+                    break;
+                }
+            }
+            const std::string number = said.substr(0, said.find('\n'));
+            if (said.ends_with('\n') && !number.empty() &&
+                number.find_first_not_of("0123456789") == std::string::npos) {
+                display = ":" + number;
+            } else {
+                const int status = WaitFor(server);
+                server = -1;
+                std::string output(4096, '\0');
+                const ssize_t got = pread(logFd, output.data(), output.size(), 0);
+                output.resize(got > 0 ? std::size_t(got) : 0);
+                failure =
+                    "it ended (status " + std::to_string(status) + ") without a display; it said:\n" + output;
+            }
+        }
+        close(ready[0]);
+        close(logFd);
+    }
+    ~XServer() {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            WaitFor(server);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N" once it takes connections; empty when it did not start, and `failure` says why.
+    std::string display;
+    std::string failure;
+
+private:
+    pid_t server = -1;
+};
+
+// The current test, in a fresh process of this program, in an X server of its own; the environment also
+// gets `extra` ("NAME=value").
+int RerunInXServer(const std::string& serverArgs, const std::vector<std::string>& extra) {
+    XServer x(serverArgs);
+    if (x.display.empty()) {
+        ADD_FAILURE() << "Xvfb " << serverArgs << " did not start: " << x.failure;
+        return -1;
+    }
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        // The server takes every local client: an authority file of the desktop's has no entry for it.
+        if (!text.starts_with("DISPLAY=") && !text.starts_with("XAUTHORITY=")) {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back("DISPLAY=" + x.display);
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return Run({Self(), CurrentTestFilter()}, environment);
+}
+
 } // namespace
 
 void RerunUnderXvfb() {
-    EXPECT_EQ(RunCommand({"xvfb-run", "-a", Self(), CurrentTestFilter()}), 0)
+    EXPECT_EQ(RerunInXServer(DefaultServerArgs, {}), 0)
         << "the test failed in its X server (see its output above)";
 }
 
@@ -82,9 +227,7 @@ bool InXvfbWith(const std::string& serverArgs) {
 }
 
 void RerunUnderXvfb(const std::string& serverArgs) {
-    EXPECT_EQ(RunCommand({"env", std::string(ServerArgsVariable) + "=" + serverArgs, "xvfb-run", "-a", "-s",
-                          serverArgs, Self(), CurrentTestFilter()}),
-              0)
+    EXPECT_EQ(RerunInXServer(serverArgs, {std::string(ServerArgsVariable) + "=" + serverArgs}), 0)
         << "the test failed in its X server started with " << serverArgs << " (see its output above)";
 }
 
