@@ -71,7 +71,8 @@ private:
     std::optional<platform::Console::Capture> capture;
 };
 
-// Appended to the default printer, so that it hears of a test's end first and its failures are printed.
+// Appended after the default printer, so that it hears of a test's end before the printer does: its failures
+// count and are printed.
 const bool watching = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append(new SoundOutputWatch);
     return true;
