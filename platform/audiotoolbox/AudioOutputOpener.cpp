@@ -3,7 +3,6 @@
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 
 #include "platform/system/Console.h"
-#include "platform/system/Errors.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -24,7 +23,7 @@ struct Slot {
     bool inFlight = false;
     bool waitedOut = false; // a taker gave up on the open in flight
     bool discard = false;   // the open in flight closes its output when it arrives
-    bool failed = false;    // a real open failed
+    std::string failure;    // why a real open failed, or its worker could not start; empty while none did
     bool said = false;      // the console was told the sound is silent
     std::optional<DefaultAudioOutput> output;
     std::function<DefaultAudioOutput()> open;
@@ -32,7 +31,18 @@ struct Slot {
     bool exitWaits = false;   // the exit handler is registered
     bool onTheCaller = false; // tests only: takers open their own output, with no worker
     std::function<void(const DefaultAudioOutput&)> taken; // tests only: told of each output handed out
+    bool workerStartFails = false; // tests only: starting a worker fails as at the thread limit
+    // Tests only: run on the worker before it closes a discarded output.
+    std::function<void()> closingDiscarded;
 };
+
+// Why `opened` is no output to hand out; empty when it is one.
+std::string FailureOf(const DefaultAudioOutput& opened) {
+    if (opened.Error() != DefaultAudioOutput::Failure::None) {
+        return opened.FailureText();
+    }
+    return opened.Device() == nullptr ? "the open gave no device" : std::string();
+}
 
 Slot& TheSlot() {
     static Slot& slot = *new Slot;
@@ -47,11 +57,13 @@ void OpenOnWorker(Slot& slot, const std::function<DefaultAudioOutput()>& open) {
         DefaultAudioOutput::OpenSilent();
     }
     DefaultAudioOutput opened = open ? open() : DefaultAudioOutput::OpenDevice();
+    const std::string failure = FailureOf(opened);
     std::optional<DefaultAudioOutput> discarded;
+    std::function<void()> closing;
     {
         std::lock_guard guard(slot.lock);
-        if (opened.Error() != DefaultAudioOutput::Failure::None || opened.Device() == nullptr) {
-            slot.failed = true;
+        if (!failure.empty()) {
+            slot.failure = failure;
         } else if (slot.discard) {
             discarded = std::move(opened);
         } else {
@@ -59,9 +71,13 @@ void OpenOnWorker(Slot& slot, const std::function<DefaultAudioOutput()>& open) {
         }
         slot.discard = false;
         slot.inFlight = discarded.has_value();
+        closing = slot.closingDiscarded;
     }
     slot.changed.notify_all();
     if (discarded) {
+        if (closing) {
+            closing();
+        }
         discarded.reset();
         {
             std::lock_guard guard(slot.lock);
@@ -72,16 +88,17 @@ void OpenOnWorker(Slot& slot, const std::function<DefaultAudioOutput()>& open) {
 }
 
 // At a normal exit of a process that did not settle the opener itself: OpenAL Soft's library destructor,
-// which runs after this, would tear the backend down under a worker still inside it.
+// which runs after this, would tear the backend down under a worker still inside it. Waits at most the
+// takers' bound, as SettleForExit does: a worker held up longer by a stuck server is not waited for.
 void WaitForWorkerAtExit() {
     Slot& slot = TheSlot();
     std::unique_lock guard(slot.lock);
-    slot.changed.wait(guard, [&] { return !slot.inFlight; });
+    slot.changed.wait_for(guard, slot.bound, [&] { return !slot.inFlight; });
 }
 
 // With the slot locked.
 void BeginLocked(Slot& slot) {
-    if (slot.inFlight || slot.output || slot.failed || slot.onTheCaller) {
+    if (slot.inFlight || slot.output || !slot.failure.empty() || slot.onTheCaller) {
         return;
     }
     if (!slot.exitWaits) {
@@ -89,11 +106,17 @@ void BeginLocked(Slot& slot) {
     }
     slot.inFlight = true;
     slot.waitedOut = false;
+    // A Discard that came while an earlier worker closed its output was for that one.
+    slot.discard = false;
     try {
+        if (slot.workerStartFails) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
         std::thread([&slot, open = slot.open] { OpenOnWorker(slot, open); }).detach();
     } catch (const std::system_error& error) {
+        // As a device that would not open: silence from now on, said once when a sound asks.
         slot.inFlight = false;
-        throw Exception("cannot start the sound output's worker: " + error.code().message());
+        slot.failure = "its worker could not start: " + error.code().message();
     }
 }
 
@@ -103,12 +126,13 @@ DefaultAudioOutput HandOutSilent(Slot& slot, std::unique_lock<std::mutex>& guard
     const bool libraryStarted = DefaultAudioOutput::LibraryStarted();
     const bool say = !std::exchange(slot.said, true);
     const auto waited = slot.bound.count();
+    const std::string why = stillOpening ? "it was still opening after " + std::to_string(waited) + " ms"
+                            : !slot.failure.empty() ? slot.failure
+                                                    : "no output arrived";
     guard.unlock();
     if (say) {
-        Console::WriteLine(
-            std::string("DefaultAudioOutput: the default OpenAL output cannot be opened (") +
-            (stillOpening ? "it was still opening after " + std::to_string(waited) + " ms" : "it failed") +
-            "); running without sound");
+        Console::WriteLine("DefaultAudioOutput: the default OpenAL output cannot be opened (" + why +
+                           "); running without sound");
     }
     return libraryStarted ? DefaultAudioOutput::OpenSilent() : DefaultAudioOutput::Unavailable();
 }
@@ -131,14 +155,15 @@ DefaultAudioOutput TakeFromTheWorker(Slot& slot, std::unique_lock<std::mutex>& g
 
 // With the slot locked, which this unlocks while it opens: an output opened here and now.
 DefaultAudioOutput TakeOnTheCaller(Slot& slot, std::unique_lock<std::mutex>& guard) {
-    if (!slot.failed) {
+    if (slot.failure.empty()) {
         guard.unlock();
         DefaultAudioOutput opened = DefaultAudioOutput::OpenDevice();
+        const std::string failure = FailureOf(opened);
         guard.lock();
-        if (opened.Error() == DefaultAudioOutput::Failure::None && opened.Device() != nullptr) {
+        if (failure.empty()) {
             return opened;
         }
-        slot.failed = true;
+        slot.failure = failure;
     }
     return HandOutSilent(slot, guard);
 }
@@ -201,12 +226,14 @@ void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::millisec
     untaken = std::exchange(slot.output, std::nullopt);
     slot.open = std::move(open);
     slot.bound = bound;
-    slot.failed = false;
+    slot.failure.clear();
     slot.said = false;
     slot.discard = false;
     slot.waitedOut = false;
     slot.onTheCaller = false;
     slot.taken = {};
+    slot.workerStartFails = false;
+    slot.closingDiscarded = {};
 }
 
 void OpenOnTheCallerForTests(std::function<void(const DefaultAudioOutput&)> taken) {
@@ -215,6 +242,18 @@ void OpenOnTheCallerForTests(std::function<void(const DefaultAudioOutput&)> take
     std::lock_guard guard(slot.lock);
     slot.onTheCaller = true;
     slot.taken = std::move(taken);
+}
+
+void FailWorkerStartsForTests() {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    slot.workerStartFails = true;
+}
+
+void BeforeClosingDiscardedForTests(std::function<void()> hook) {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    slot.closingDiscarded = std::move(hook);
 }
 
 void WaitUntilSettled() {

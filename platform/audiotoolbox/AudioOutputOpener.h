@@ -17,7 +17,8 @@ namespace platform::AudioOutputOpener {
 constexpr std::chrono::milliseconds OpenBound{250};
 
 // Begins a real open on a worker, unless one is in flight, an output waits in the slot, or an open has
-// failed before (the machine has no output to give; the process stays silent from then on).
+// failed before (the machine has no output to give; the process stays silent from then on). A worker
+// that cannot start (the thread limit) is such a failure, named in the console's line.
 void Begin();
 
 // What DefaultAudioOutput::Open hands out: the output in the slot, or the one in flight if it arrives
@@ -50,6 +51,13 @@ void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::millisec
 // (may be empty) is told of every output Take hands out, on the taker's thread. Until the next
 // UseForTests. Call it with no open in flight.
 void OpenOnTheCallerForTests(std::function<void(const DefaultAudioOutput&)> taken);
+
+// Tests only, until the next UseForTests: starting a worker fails as it does at the system's thread limit.
+void FailWorkerStartsForTests();
+
+// Tests only, until the next UseForTests: runs on the worker just before it closes an output that was
+// discarded while it opened.
+void BeforeClosingDiscardedForTests(std::function<void()> hook);
 
 // Tests only: waits, with no bound, until no open is in flight.
 void WaitUntilSettled();

@@ -21,6 +21,29 @@ std::array<std::atomic<ALCdevice*>, 32> openDevices{};
 
 std::atomic<bool> libraryStarted{false};
 
+std::atomic<void (*)()> deviceOpenedHook{nullptr};
+
+// An ALC error code by its name, with OpenAL's own words for it.
+std::string AlcErrorText(ALCenum error) {
+    static constexpr std::pair<ALCenum, const char*> Names[] = {{ALC_NO_ERROR, "ALC_NO_ERROR"},
+                                                                {ALC_INVALID_DEVICE, "ALC_INVALID_DEVICE"},
+                                                                {ALC_INVALID_CONTEXT, "ALC_INVALID_CONTEXT"},
+                                                                {ALC_INVALID_ENUM, "ALC_INVALID_ENUM"},
+                                                                {ALC_INVALID_VALUE, "ALC_INVALID_VALUE"},
+                                                                {ALC_OUT_OF_MEMORY, "ALC_OUT_OF_MEMORY"}};
+    std::string text = "ALC error " + std::to_string(error);
+    for (const auto& [code, name] : Names) {
+        if (code == error) {
+            text = name;
+        }
+    }
+    const ALCchar* words = alcGetString(nullptr, error);
+    if (words != nullptr && *words != '\0') {
+        text += std::string(", ") + words;
+    }
+    return text;
+}
+
 bool List(ALCdevice* device) {
     for (auto& entry : openDevices) {
         ALCdevice* empty = nullptr;
@@ -52,6 +75,7 @@ DefaultAudioOutput::DefaultAudioOutput(DefaultAudioOutput&& other) noexcept
     : device(std::exchange(other.device, nullptr))
     , context(std::exchange(other.context, nullptr))
     , failure(std::exchange(other.failure, Failure::None))
+    , alcError(std::exchange(other.alcError, ALC_NO_ERROR))
     , silent(std::exchange(other.silent, false))
     , listed(std::exchange(other.listed, false)) {}
 
@@ -61,6 +85,7 @@ DefaultAudioOutput& DefaultAudioOutput::operator=(DefaultAudioOutput&& other) no
         device = std::exchange(other.device, nullptr);
         context = std::exchange(other.context, nullptr);
         failure = std::exchange(other.failure, Failure::None);
+        alcError = std::exchange(other.alcError, ALC_NO_ERROR);
         silent = std::exchange(other.silent, false);
         listed = std::exchange(other.listed, false);
     }
@@ -79,12 +104,28 @@ DefaultAudioOutput DefaultAudioOutput::OpenDevice() {
     DefaultAudioOutput output;
     output.device = alcOpenDevice(nullptr);
     libraryStarted = true;
-    if (output.device != nullptr) {
-        output.listed = List(output.device);
+    if (auto hook = deviceOpenedHook.load(); hook != nullptr && output.device != nullptr) {
+        hook();
     }
     const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
     output.CreateContext(attributes);
+    // Listed only once it is whole: an abrupt end's close must not pull the device from under the set-up.
+    if (output.context != nullptr) {
+        output.listed = List(output.device);
+    }
     return output;
+}
+
+std::string DefaultAudioOutput::FailureText() const {
+    switch (failure) {
+    case Failure::None:
+        return {};
+    case Failure::Device:
+        return "alcOpenDevice gave no device: " + AlcErrorText(alcError);
+    case Failure::Context:
+        return "alcCreateContext failed on the opened device: " + AlcErrorText(alcError);
+    }
+    return {};
 }
 
 DefaultAudioOutput DefaultAudioOutput::OpenSilent() {
@@ -108,11 +149,13 @@ DefaultAudioOutput DefaultAudioOutput::OpenSilent() {
 
 void DefaultAudioOutput::CreateContext(const ALCint* attributes) {
     if (device == nullptr) {
+        alcError = alcGetError(nullptr);
         failure = Failure::Device;
         return;
     }
     context = alcCreateContext(device, attributes);
     if (context == nullptr) {
+        alcError = alcGetError(device);
         Close();
         failure = Failure::Context;
     }
@@ -149,6 +192,10 @@ void CloseOpenAudioOutputs() noexcept {
             alcCloseDevice(device);
         }
     }
+}
+
+void SetDeviceOpenedHookForTests(void (*hook)()) {
+    deviceOpenedHook = hook;
 }
 
 std::size_t OpenAudioOutputDevices() {

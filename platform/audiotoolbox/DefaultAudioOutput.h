@@ -5,6 +5,7 @@
 #include <AL/alc.h>
 
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -44,6 +45,8 @@ public:
     static bool LibraryStarted();
 
     Failure Error() const { return failure; }
+    // For a person: the step that failed and OpenAL's error for it; empty when nothing failed.
+    std::string FailureText() const;
     bool IsSilent() const { return silent; }
     ALCdevice* Device() const { return device; }
     ALCcontext* Context() const { return context; }
@@ -57,17 +60,24 @@ private:
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     Failure failure = Failure::None;
+    ALCenum alcError = ALC_NO_ERROR; // what OpenAL said of the failed step
     bool silent = false;
     // The device is in the list of real devices that CloseOpenAudioOutputs closes.
     bool listed = false;
 };
 
 // For a process that is about to end abruptly (for example inside Xlib's I/O error handler, just before
-// _exit): closes every real output device the platform opened and that is still open, so that a recording
-// backend finishes its file and a sound server sees the client go. It takes no lock and waits for nothing:
-// an open still in progress on a worker is left alone. The outputs so closed are dead; their owners let
-// go of them without touching OpenAL again. Call it from one thread, with no other thread closing outputs.
+// _exit): closes every real output device the platform opened whose set-up is finished (it has its
+// context) and that is still open, so that a recording backend finishes its file and a sound server sees
+// the client go. It takes none of the platform's locks, but alcCloseDevice takes OpenAL Soft's own
+// list lock and stops the device's mixing thread, waiting for it: a device whose backend is stuck can
+// hold it up. An open still being set up on a worker is left alone. The outputs so closed are dead;
+// their owners let go of them without touching OpenAL again. Call it from one thread, with no other
+// thread closing outputs.
 void CloseOpenAudioOutputs() noexcept;
+
+// Tests only: called by OpenDevice between opening the device and making its context (null for none).
+void SetDeviceOpenedHookForTests(void (*hook)());
 
 // Real output devices the platform holds open, for tests.
 std::size_t OpenAudioOutputDevices();

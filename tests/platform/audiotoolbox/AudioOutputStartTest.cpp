@@ -20,6 +20,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -197,8 +199,42 @@ TEST_F(AudioOutputStartTest, AFailedOpenMakesEveryLaterOutputSilentWithoutTrying
     ExpectSilentButPlayable(second);
     EXPECT_EQ(opens, 1);
     EXPECT_FALSE(Opener::InFlight());
-    EXPECT_THAT(console, ElementsAre("DefaultAudioOutput: the default OpenAL output cannot be opened (it "
-                                     "failed); running without sound"));
+    EXPECT_THAT(console, ElementsAre("DefaultAudioOutput: the default OpenAL output cannot be opened (the "
+                                     "open gave no device); running without sound"));
+}
+
+TEST_F(AudioOutputStartTest, AWorkerThatCannotStartGivesSilenceAndOneLineNamingWhy) {
+    Opener::FailWorkerStartsForTests();
+    EXPECT_NO_THROW({ const AudioOutputStart start; });
+    EXPECT_FALSE(Opener::InFlight());
+    const DefaultAudioOutput first = DefaultAudioOutput::Open();
+    ExpectSilentButPlayable(first);
+    const DefaultAudioOutput second = DefaultAudioOutput::Open();
+    ExpectSilentButPlayable(second);
+    EXPECT_EQ(opens, 0);
+    const std::string why = std::make_error_code(std::errc::resource_unavailable_try_again).message();
+    EXPECT_THAT(console, ElementsAre("DefaultAudioOutput: the default OpenAL output cannot be opened (its "
+                                     "worker could not start: " +
+                                     why + "); running without sound"));
+}
+
+TEST_F(AudioOutputStartTest, ADiscardWhileTheWorkerClosesADiscardedOutputLeavesTheNextOpenKept) {
+    Opener::BeforeClosingDiscardedForTests([] { Opener::Discard(); });
+    ShutGate();
+    Opener::Begin();
+    // The end of a run: the open in flight is to close its output when it arrives.
+    Opener::Discard();
+    OpenGate();
+    Opener::WaitUntilSettled();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "the discarded output was not closed";
+
+    // The next open is a fresh one, and kept for its taker.
+    const DefaultAudioOutput output = DefaultAudioOutput::Open();
+    EXPECT_EQ(opens, 2);
+    EXPECT_FALSE(output.IsSilent());
+    EXPECT_NE(output.Context(), nullptr);
+    EXPECT_THAT(console, IsEmpty());
 }
 
 } // namespace

@@ -27,6 +27,7 @@ namespace {
 
 using platform::DefaultAudioOutput;
 using ::testing::AllOf;
+using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -132,8 +133,13 @@ TEST(BrokenOutputChild, GoesSilent) {
         EXPECT_EQ(platform::AudioOutputOpener::InFlight(), stalls);
         EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
     }
-    EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened"),
-                                           HasSubstr("running without sound"))));
+    // The line says why: the open still held up, or the step that failed with OpenAL's error for it.
+    EXPECT_THAT(console,
+                ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened ("),
+                                  stalls ? ContainsRegex("\\(it was still opening after [0-9]+ ms\\)")
+                                         : ContainsRegex("\\(alcOpenDevice gave no device: "
+                                                         "ALC_(INVALID_[A-Z]+|OUT_OF_MEMORY), "),
+                                  HasSubstr("); running without sound"))));
     testsupport::ChildTestDone(stalls);
 }
 
@@ -169,6 +175,21 @@ TEST(CloseOpenAudioOutputsTest, FinishesTheRecordingOfAnOpenDeviceWhileAnOpenIsH
     EXPECT_EQ(child.status, 0) << child.output;
     EXPECT_TRUE(child.Done()) << child.output;
     EXPECT_TRUE(RecordingIsComplete(recording));
+}
+
+TEST(CloseOpenAudioOutputsTest, LeavesADeviceStillBeingSetUpAlone) {
+    platform::PrepareAudioOutput();
+    // An abrupt end comes between the device's open and its context.
+    platform::SetDeviceOpenedHookForTests([] { platform::CloseOpenAudioOutputs(); });
+    DefaultAudioOutput output = DefaultAudioOutput::OpenDevice();
+    platform::SetDeviceOpenedHookForTests(nullptr);
+    ASSERT_EQ(output.Error(), DefaultAudioOutput::Failure::None) << output.FailureText();
+    ASSERT_NE(output.Context(), nullptr);
+    testsupport::ExpectSourcesPlayIn(output);
+    // Whole, it is among the devices an abrupt end closes.
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u);
+    output = DefaultAudioOutput();
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
 }
 
 TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
