@@ -8,6 +8,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -19,9 +21,13 @@ namespace {
 // list's room is still owned and closed as usual, only not by CloseOpenAudioOutputs.
 std::array<std::atomic<ALCdevice*>, 32> openDevices{};
 
+// Opens of a real device under way, from the call that opens it until it is listed or has failed.
+std::atomic<int> devicesSettingUp{0};
+
 std::atomic<bool> libraryStarted{false};
 
 std::atomic<void (*)()> deviceOpenedHook{nullptr};
+std::atomic<void (*)()> setUpWaitHook{nullptr};
 
 // An ALC error code by its name, with OpenAL's own words for it.
 std::string AlcErrorText(ALCenum error) {
@@ -101,6 +107,12 @@ bool DefaultAudioOutput::LibraryStarted() {
 }
 
 DefaultAudioOutput DefaultAudioOutput::OpenDevice() {
+    struct SettingUp {
+        SettingUp() { ++devicesSettingUp; }
+        ~SettingUp() { --devicesSettingUp; }
+        SettingUp(const SettingUp&) = delete;
+        SettingUp& operator=(const SettingUp&) = delete;
+    } settingUp;
     DefaultAudioOutput output;
     output.device = alcOpenDevice(nullptr);
     libraryStarted = true;
@@ -109,7 +121,8 @@ DefaultAudioOutput DefaultAudioOutput::OpenDevice() {
     }
     const ALCint attributes[] = {ALC_SYNC, ALC_FALSE, 0};
     output.CreateContext(attributes);
-    // Listed only once it is whole: an abrupt end's close must not pull the device from under the set-up.
+    // Listed only once it is whole: an abrupt end waits for the set-up rather than pull the device from
+    // under it.
     if (output.context != nullptr) {
         output.listed = List(output.device);
     }
@@ -185,7 +198,9 @@ void DefaultAudioOutput::Close() noexcept {
     }
 }
 
-void CloseOpenAudioOutputs() noexcept {
+namespace {
+
+void CloseListedDevices() noexcept {
     for (auto& entry : openDevices) {
         // Closing a device releases the contexts still on it, the current one included.
         if (ALCdevice* device = entry.exchange(nullptr)) {
@@ -194,8 +209,31 @@ void CloseOpenAudioOutputs() noexcept {
     }
 }
 
+} // namespace
+
+void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait) noexcept {
+    CloseListedDevices();
+    if (devicesSettingUp.load() == 0) {
+        return;
+    }
+    if (auto hook = setUpWaitHook.load()) {
+        hook();
+    }
+    // A device being set up is whole within milliseconds unless its backend is stuck; a short sleep per
+    // look, since this may run where no lock or condition can be waited on.
+    const auto deadline = std::chrono::steady_clock::now() + setUpWait;
+    while (devicesSettingUp.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CloseListedDevices();
+}
+
 void SetDeviceOpenedHookForTests(void (*hook)()) {
     deviceOpenedHook = hook;
+}
+
+void SetSetUpWaitHookForTests(void (*hook)()) {
+    setUpWaitHook = hook;
 }
 
 std::size_t OpenAudioOutputDevices() {

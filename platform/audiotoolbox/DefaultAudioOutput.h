@@ -4,6 +4,7 @@
 
 #include <AL/alc.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -66,18 +67,25 @@ private:
     bool listed = false;
 };
 
+// How long CloseOpenAudioOutputs waits for a device still being set up.
+constexpr std::chrono::milliseconds SetUpWaitAtEnd{1000};
+
 // For a process that is about to end abruptly (for example inside Xlib's I/O error handler, just before
-// _exit): closes every real output device the platform opened whose set-up is finished (it has its
-// context) and that is still open, so that a recording backend finishes its file and a sound server sees
-// the client go. It takes none of the platform's locks, but alcCloseDevice takes OpenAL Soft's own
-// list lock and stops the device's mixing thread, waiting for it: a device whose backend is stuck can
-// hold it up. An open still being set up on a worker is left alone. The outputs so closed are dead;
+// _exit): closes every real output device the platform opened and that is still open, so that a recording
+// backend finishes its file and a sound server sees the client go. A device still being set up on a
+// worker is not pulled from under its set-up: this waits up to `setUpWait` for the set-up to finish and
+// then closes the device too; one held up longer (by a stuck backend) is left open. It takes none of the
+// platform's locks, but alcCloseDevice takes OpenAL Soft's own list lock and stops the device's mixing
+// thread, waiting for it: a device whose backend is stuck can hold it up. The outputs so closed are dead;
 // their owners let go of them without touching OpenAL again. Call it from one thread, with no other
 // thread closing outputs.
-void CloseOpenAudioOutputs() noexcept;
+void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait = SetUpWaitAtEnd) noexcept;
 
 // Tests only: called by OpenDevice between opening the device and making its context (null for none).
 void SetDeviceOpenedHookForTests(void (*hook)());
+
+// Tests only: called by CloseOpenAudioOutputs when it starts waiting for a set-up (null for none).
+void SetSetUpWaitHookForTests(void (*hook)());
 
 // Real output devices the platform holds open, for tests.
 std::size_t OpenAudioOutputDevices();

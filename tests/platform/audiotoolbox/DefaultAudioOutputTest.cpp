@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -177,12 +178,87 @@ TEST(CloseOpenAudioOutputsTest, FinishesTheRecordingOfAnOpenDeviceWhileAnOpenIsH
     EXPECT_TRUE(RecordingIsComplete(recording));
 }
 
-TEST(CloseOpenAudioOutputsTest, LeavesADeviceStillBeingSetUpAlone) {
-    platform::PrepareAudioOutput();
-    // An abrupt end comes between the device's open and its context.
-    platform::SetDeviceOpenedHookForTests([] { platform::CloseOpenAudioOutputs(); });
-    DefaultAudioOutput output = DefaultAudioOutput::OpenDevice();
-    platform::SetDeviceOpenedHookForTests(nullptr);
+// A real open held between the device's open and its context, on a thread of its own, as an abrupt end
+// may find one.
+class HeldSetUp {
+public:
+    HeldSetUp() {
+        platform::PrepareAudioOutput();
+        platform::SetDeviceOpenedHookForTests(Hold);
+        opening = std::jthread([this] { output = DefaultAudioOutput::OpenDevice(); });
+        std::unique_lock guard(lock);
+        if (!changed.wait_for(guard, Bound, [] { return held; })) {
+            ADD_FAILURE() << "the open never reached its device";
+        }
+    }
+    ~HeldSetUp() {
+        Release();
+        Finish();
+        platform::SetDeviceOpenedHookForTests(nullptr);
+        platform::SetSetUpWaitHookForTests(nullptr);
+        held = released = false;
+    }
+    HeldSetUp(const HeldSetUp&) = delete;
+    HeldSetUp& operator=(const HeldSetUp&) = delete;
+
+    static void Release() {
+        {
+            std::lock_guard guard(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    DefaultAudioOutput& Finish() {
+        if (opening.joinable()) {
+            opening.join();
+        }
+        return output;
+    }
+
+private:
+    static constexpr std::chrono::seconds Bound{60};
+    static void Hold() {
+        std::unique_lock guard(lock);
+        held = true;
+        changed.notify_all();
+        if (!changed.wait_for(guard, Bound, [] { return released; })) {
+            ADD_FAILURE() << "the held open was never let go on";
+        }
+    }
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool held = false;
+    static inline bool released = false;
+    DefaultAudioOutput output;
+    std::jthread opening;
+};
+
+TEST(CloseOpenAudioOutputsTest, WaitsForADeviceBeingSetUpAndClosesItOnceWhole) {
+    HeldSetUp setUp;
+    static bool waited = false;
+    waited = false;
+    // The set-up goes on only once the abrupt end waits for it.
+    platform::SetSetUpWaitHookForTests([] {
+        waited = true;
+        HeldSetUp::Release();
+    });
+    platform::CloseOpenAudioOutputs(std::chrono::minutes(1));
+    EXPECT_TRUE(waited);
+    HeldSetUp::Release();
+    DefaultAudioOutput& output = setUp.Finish();
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
+    ASSERT_EQ(output.Error(), DefaultAudioOutput::Failure::None) << output.FailureText();
+    // Its owner lets go of the dead output without closing it again.
+    alcGetError(nullptr);
+    output = DefaultAudioOutput();
+    EXPECT_EQ(alcGetError(nullptr), ALC_NO_ERROR);
+}
+
+TEST(CloseOpenAudioOutputsTest, LeavesASetUpHeldPastItsWaitToItsWorker) {
+    HeldSetUp setUp;
+    platform::CloseOpenAudioOutputs(std::chrono::milliseconds(1));
+    HeldSetUp::Release();
+    DefaultAudioOutput& output = setUp.Finish();
     ASSERT_EQ(output.Error(), DefaultAudioOutput::Failure::None) << output.FailureText();
     ASSERT_NE(output.Context(), nullptr);
     testsupport::ExpectSourcesPlayIn(output);
