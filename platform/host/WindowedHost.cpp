@@ -28,6 +28,10 @@ namespace {
 // them this often.
 constexpr std::int64_t WorkPollTicks = 5 * Clock::TicksPerMillisecond;
 
+// The run-loop mode of the background: no timer is added for it, so a pass in it runs only the work
+// queued for the main thread.
+const std::string BackgroundMode = "WindowedHostBackgroundMode";
+
 std::string SdlError(const char* call) {
     return std::string("WindowedHost: ") + call + " failed: " + SDL_GetError();
 }
@@ -46,7 +50,7 @@ std::string DisplayNames() {
     const char* x = Variable("DISPLAY");
     const char* wayland = Variable("WAYLAND_DISPLAY");
     if (x != nullptr && wayland != nullptr) {
-        return std::string("neither the X display ") + x + " nor the Wayland display " + wayland;
+        return std::string("the X display ") + x + " or the Wayland display " + wayland;
     }
     if (x != nullptr) {
         return std::string("the X display ") + x;
@@ -114,7 +118,8 @@ WindowedHost::WindowedHost(const std::string& title, Subsystems events)
         SDL_GetDisplayBounds(0, &desktop);
     }
     scale = std::max(1, std::min(desktop.w / ScreenWidth, desktop.h / ScreenHeight));
-    // Hidden until it is known to show the screen: a window SDL cannot draw into is never seen.
+    // Hidden until its first picture is presented: a window SDL cannot draw into is never seen, nor is
+    // one with nothing in it yet.
     if (!MakeWindow(title)) {
         std::string error = SdlError("SDL_CreateWindow");
         // SDL gives no reason when it cannot make a window of the visual the user chose.
@@ -131,7 +136,6 @@ WindowedHost::WindowedHost(const std::string& title, Subsystems events)
     if (!problem.empty()) {
         throw DisplayUnavailableException(problem);
     }
-    SDL_ShowWindow(window.get());
 }
 
 bool WindowedHost::MakeWindow(const std::string& title) {
@@ -190,12 +194,15 @@ std::uint32_t WindowedHost::WindowId() const {
 
 void WindowedHost::RunMainLoop(UIApplication& application) {
     auto loop = NSRunLoop::MainRunLoop();
+    // The first pass's timers run the first frame, which may take a while; the user sees the launch's
+    // picture (the loading image) meanwhile.
+    ComposeAndPresent();
     while (RunOnce(application)) {
         if (loop->HasPendingWork()) {
             continue;
         }
         const std::int64_t now = Clock::Now();
-        const std::int64_t next = loop->NextFireDate(NSDefaultRunLoopMode);
+        const std::int64_t next = hidden ? Clock::Forever : loop->NextFireDate(NSDefaultRunLoopMode);
         const std::int64_t wait = std::clamp<std::int64_t>(next - now, 0, WorkPollTicks);
         if (wait > 0) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(Clock::ToSeconds(wait) * 1000)));
@@ -215,9 +222,40 @@ bool WindowedHost::RunOnce(UIApplication& application) {
     if (closed || application.IsQuitRequested()) {
         return false;
     }
+    if (hidden) {
+        NSRunLoop::MainRunLoop()->RunPass(BackgroundMode);
+        return !application.IsQuitRequested();
+    }
     NSRunLoop::MainRunLoop()->RunPass(NSDefaultRunLoopMode);
     ComposeAndPresent();
     return !application.IsQuitRequested();
+}
+
+void WindowedHost::CancelFinger() {
+    if (fingerDown) {
+        fingerDown = false;
+        Touch(0, UITouchPhase::Cancelled, lastPoint);
+    }
+}
+
+void WindowedHost::ToBackground() {
+    // Before the first present the window is not mapped yet, and whatever SDL says of it is no hiding.
+    if (!mapped || hidden) {
+        return;
+    }
+    hidden = true;
+    CancelFinger();
+}
+
+void WindowedHost::ToForeground(UIApplication& application) {
+    // A return may come as both a restore and a show; it is one return.
+    if (!hidden) {
+        return;
+    }
+    hidden = false;
+    shown.clear();
+    Present();
+    application.SendBecameActive();
 }
 
 CGPoint WindowedHost::ToScreen(int x, int y) const {
@@ -232,16 +270,31 @@ void WindowedHost::Handle(const SDL_Event& event, UIApplication& application) {
         application.Quit();
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
             closed = true;
             application.Quit();
-        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fingerDown) {
-            fingerDown = false;
-            Touch(0, UITouchPhase::Cancelled, lastPoint);
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-            // The window system lost what was shown: all of it goes again.
-            shown.clear();
-            Present();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            CancelFinger();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            ToBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            ToForeground(application);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The window system lost what was shown: all of it goes again, unless nothing is to be shown.
+            if (mapped && !hidden) {
+                shown.clear();
+                Present();
+            }
+            break;
+        default:
+            break;
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -346,6 +399,11 @@ const char* WindowedHost::CopyScreenToWindow() {
         }
     } else if (SDL_BlitScaled(source.get(), nullptr, target, &blitted) != 0) {
         return "SDL_BlitScaled";
+    }
+    if (!mapped) {
+        // Mapped with its first picture in the surface, which goes to the server at once after.
+        SDL_ShowWindow(window.get());
+        mapped = true;
     }
     if (SDL_UpdateWindowSurfaceRects(window.get(), &band, 1) != 0) {
         return "SDL_UpdateWindowSurfaceRects";

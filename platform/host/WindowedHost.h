@@ -2,7 +2,10 @@
 // the desktop, presented in software (the window surface) so that no GL context is made here and the
 // engine's stays current on the main thread. The left mouse button is the finger; keys stand for the
 // phone's hardware: S shakes, Up/Down or +/- change the simulated output volume, M mutes. Closing the
-// window, or a quit signal (QuitSignals.h), ends the run loop.
+// window, or a quit signal (QuitSignals.h), ends the run loop. The window is mapped with its first
+// picture. Minimised or hidden, the application is in the background, as on the phone: a finger down is
+// cancelled, no timer fires and nothing is composed, while the work other threads hand to the main
+// thread still runs; back, it is sent applicationDidBecomeActive: and shows the whole picture again.
 #pragma once
 
 #include "platform/host/Host.h"
@@ -58,11 +61,15 @@ public:
     explicit WindowedHost(const std::string& title, Subsystems events = StartEvents());
     ~WindowedHost() override;
 
-    // Runs on the real clock, sleeping until the next timer, event or work for the main thread.
+    // Runs on the real clock, sleeping until the next timer, event or work for the main thread; the
+    // first picture, as the launch left the screen, is shown before the first pass.
     void RunMainLoop(UIApplication& application) override;
-    // Handles the waiting window events, runs one pass of the main run loop and composes; no waiting.
+    // Handles the waiting window events, runs one pass of the main run loop and composes; no waiting. In
+    // the background the pass runs only the work queued for the main thread, and nothing is composed.
     // Returns false once the window was closed or a quit signal arrived.
     bool RunOnce(UIApplication& application);
+    // The window is minimised or hidden: the application is in the background.
+    bool InBackground() const { return hidden; }
 
     int Scale() const { return scale; }
     std::uint32_t WindowId() const;
@@ -84,6 +91,9 @@ private:
     // then, else the message saying why no window can show the screen, given why the first one cannot.
     std::string MakeWindowOfAnotherVisual(const std::string& title, const std::string& problem);
     void Handle(const SDL_Event& event, UIApplication& application);
+    void CancelFinger();
+    void ToBackground();
+    void ToForeground(UIApplication& application);
     CGPoint ToScreen(int x, int y) const;
     // Blits the rows of the screen that differ from what the window shows into the window surface and
     // shows them; the SDL call that failed, or null. A screen that looks as it did costs nothing.
@@ -103,6 +113,9 @@ private:
     CGPoint lastPoint;
     float volumeBeforeMute = 1;
     bool closed = false;
+    // The window has been mapped (by the first present), and is minimised or hidden since.
+    bool mapped = false;
+    bool hidden = false;
     // A present has failed and none has succeeded since; the failure was reported on the console.
     bool presentFailing = false;
     // The screen as the window surface shows it, and that surface: empty (and null) until it must be

@@ -71,7 +71,7 @@ std::shared_ptr<UIApplication> UIApplication::Launch(const std::string& principa
         application->interfaceObjects = InterfaceFile::Load(interfaceFile, delegate.get()).objects;
     }
     delegate->FinishedLaunching(*application);
-    delegate->OnActivated(*application);
+    application->SendBecameActive();
     return application;
 }
 
@@ -222,6 +222,13 @@ void UIApplication::CancelAllTouches() {
     for (const ActiveTouch& active : cancelled) {
         active.touch->Update(UITouchPhase::Cancelled, active.touch->LocationInView(nullptr), Seconds());
         Deliver(UITouchPhase::Cancelled, active.touch);
+    }
+}
+
+void UIApplication::SendBecameActive() {
+    // Kept alive through the call: the delegate may be replaced while it runs.
+    if (const std::shared_ptr<UIApplicationDelegate> keep = delegate) {
+        keep->OnActivated(*this);
     }
 }
 

@@ -93,6 +93,9 @@ public:
     // Input from the host, on the main thread; points in screen coordinates.
     void SendTouch(int finger, UITouchPhase phase, CGPoint screenPoint);
     void SendShake();
+    // The application is in the foreground again (the host's window came back after being hidden), as
+    // at launch: the delegate's applicationDidBecomeActive:.
+    void SendBecameActive();
     // Cancels every touch in progress (an alert appears, the window loses focus).
     void CancelAllTouches();
     std::size_t ActiveTouchCount() const { return touches.size(); }

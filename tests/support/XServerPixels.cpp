@@ -60,4 +60,23 @@ int XWindowDepth(SDL_Window* sdlWindow) {
     return Find(sdlWindow, found) ? found.attributes.depth : 0;
 }
 
+bool XWindowViewable(SDL_Window* sdlWindow) {
+    XWindow found;
+    return Find(sdlWindow, found) && found.attributes.map_state == IsViewable;
+}
+
+bool XSetWindowMapped(SDL_Window* sdlWindow, bool mapped) {
+    XWindow found;
+    if (!Find(sdlWindow, found)) {
+        return false;
+    }
+    if (mapped) {
+        XMapWindow(found.display, found.window);
+    } else {
+        XUnmapWindow(found.display, found.window);
+    }
+    XSync(found.display, False);
+    return true;
+}
+
 } // namespace testsupport

@@ -13,5 +13,10 @@ namespace testsupport {
 std::uint32_t XServerPixel(SDL_Window* window, int x, int y);
 // The depth of the window's visual; 0 when the window is not on X.
 int XWindowDepth(SDL_Window* window);
+// Whether the X server shows the window now (it and its parents are mapped); false when it is not on X.
+bool XWindowViewable(SDL_Window* window);
+// Unmaps or maps the window on the server, as another client (xdotool, a window manager) can, and waits
+// until the server has done it; false when it is not on X.
+bool XSetWindowMapped(SDL_Window* window, bool mapped);
 
 } // namespace testsupport

@@ -1,11 +1,15 @@
-// The windowed host in a real X server: the window and its scale, the screen shown in it, on screens of
-// several depths or refused, the mouse as the finger, the hardware keys, closing. Without a display each
+// The windowed host in a real X server: the window and its scale, the screen shown in it from its first
+// map, on screens of several depths or refused, the mouse as the finger, the hardware keys, closing, the
+// background. Without a display each
 // test runs itself again under xvfb-run, so the tests run wherever Xvfb is installed; else they are
 // skipped.
 #include "platform/host/WindowedHost.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/system/Clock.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIApplicationDelegate.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/NeedsDisplay.h"
 #include "tests/support/XServerPixels.h"
@@ -13,9 +17,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +63,8 @@ protected:
     }
     void TearDown() override { UIApplication::Shutdown(); }
 
-    void Open() {
+    // The host with a red window and the green recorder in it, not yet shown.
+    void Make() {
         host = std::make_unique<WindowedHost>("Gadget");
         host->Install();
         window = std::make_shared<UIWindow>(CGRect(0, 0, 320, 480));
@@ -66,10 +74,47 @@ protected:
         window->AddSubview(recorder);
         window->MakeKeyAndVisible();
         recorder->BecomeFirstResponder();
+    }
+    // Made and shown: the first pass maps the window, and the exposure that follows is handled.
+    void Open() {
+        Make();
+        Pass();
+        if (!WaitForWindowEvent(SDL_WINDOWEVENT_EXPOSED)) {
+            ADD_FAILURE() << "the window's map brought no exposure";
+        }
         Pass();
     }
 
     bool Pass() { return host->RunOnce(*UIApplication::SharedApplication()); }
+    // Passes until `holds`, for at most a bound far above any machine's time.
+    bool PassUntil(const std::function<bool()>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            Pass();
+            SDL_Delay(1);
+        }
+        return true;
+    }
+    // Whether the X server's event of the kind reached SDL's queue within the bound.
+    bool WaitForWindowEvent(Uint8 which) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            SDL_PumpEvents();
+            SDL_Event events[64];
+            const int waiting = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+            for (int i = 0; i < waiting; ++i) {
+                if (events[i].window.event == which) {
+                    return true;
+                }
+            }
+            SDL_Delay(1);
+        }
+        return false;
+    }
+    SDL_Window* Window() const { return SDL_GetWindowFromID(host->WindowId()); }
 
     void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
     void Mouse(Uint32 type, float x, float y) {
@@ -136,6 +181,21 @@ TEST_F(WindowedHostTest, OpensAWholeScaleWindowShowingTheScreen) {
     recorder->SetHidden(true);
     Pass();
     EXPECT_EQ(host->WindowPixel(70 * s, 90 * s), 0xFF0000u);
+}
+
+// The window is mapped by its first present, with the picture in it: never seen empty.
+TEST_F(WindowedHostTest, IsMappedOnlyWithItsFirstPicture) {
+    NEEDS_A_DISPLAY();
+    Make();
+    EXPECT_FALSE(testsupport::XWindowViewable(Window()));
+    // Composing alone does not show it.
+    host->Screen().Fill(0xFF0000FFu);
+    EXPECT_FALSE(testsupport::XWindowViewable(Window()));
+    Pass();
+    EXPECT_TRUE(testsupport::XWindowViewable(Window()));
+    const int s = host->Scale();
+    EXPECT_EQ(testsupport::XServerPixel(Window(), 70 * s, 90 * s), 0x00FF00u);
+    EXPECT_EQ(testsupport::XServerPixel(Window(), 300 * s, 460 * s), 0xFF0000u);
 }
 
 // The host's two steps: the first starts SDL's events and no display; the host made on them starts the
@@ -228,6 +288,100 @@ TEST_F(WindowedHostTest, ClosingTheWindowEndsTheRunLoop) {
     host->RunMainLoop(*UIApplication::SharedApplication());
     EXPECT_TRUE(UIApplication::SharedApplication()->IsQuitRequested());
 }
+
+class ActivationCounter : public UIApplicationDelegate {
+public:
+    void OnActivated(UIApplication&) override { ++activations; }
+    int activations = 0;
+};
+
+// How the window goes and comes back: as SDL reports a window manager's minimise and restore, or as the
+// X server reports another client's unmap and map.
+struct BackgroundCase {
+    const char* name;
+    bool byTheServer;
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BackgroundCase BackgroundCases[] = {{"MinimisedAndRestored", false}, {"UnmappedAndMapped", true}};
+
+class WindowedHostBackgroundTest : public WindowedHostTest,
+                                   public ::testing::WithParamInterface<BackgroundCase> {
+protected:
+    void Hide() {
+        if (GetParam().byTheServer) {
+            ASSERT_TRUE(testsupport::XSetWindowMapped(Window(), false));
+        } else {
+            WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+            WindowEvent(SDL_WINDOWEVENT_HIDDEN);
+        }
+    }
+    void Show() {
+        if (GetParam().byTheServer) {
+            ASSERT_TRUE(testsupport::XSetWindowMapped(Window(), true));
+        } else {
+            WindowEvent(SDL_WINDOWEVENT_RESTORED);
+            WindowEvent(SDL_WINDOWEVENT_SHOWN);
+        }
+    }
+};
+
+TEST_P(WindowedHostBackgroundTest, HiddenDrawsNothingRunsTheMainThreadsWorkAndComesBackOnce) {
+    NEEDS_A_DISPLAY();
+    Open();
+    auto application = UIApplication::SharedApplication();
+    const auto delegate = std::make_shared<ActivationCounter>();
+    application->SetDelegate(delegate);
+    int fired = 0;
+    const auto timer = NSTimer::TimerWithTimeInterval(
+        0.001, [&](NSTimer&) { ++fired; }, true);
+    NSRunLoop::MainRunLoop()->AddTimer(timer, NSDefaultRunLoopMode);
+    ASSERT_TRUE(PassUntil([&] { return fired > 0; }));
+    Mouse(SDL_MOUSEBUTTONDOWN, 30, 50);
+    Pass();
+
+    Hide();
+    ASSERT_TRUE(PassUntil([&] { return host->InBackground(); })) << "the window never went";
+    EXPECT_EQ(recorder->log, (std::vector<std::string>{"began 10,10", "cancelled 10,10"}));
+    // What another thread asks of the main thread runs; the change it makes is not composed.
+    bool ran = false;
+    std::thread worker([&] {
+        PerformOnMainThread(
+            [&] {
+                window->SetBackgroundColor(UIColor::BlueColor());
+                ran = true;
+            },
+            true);
+    });
+    const bool workRan = PassUntil([&] { return ran; });
+    worker.join();
+    ASSERT_TRUE(workRan);
+    // No timer fires, though it is due.
+    const int firedHidden = fired;
+    ASSERT_TRUE(PassUntil([&] { return timer->FireDate() <= Clock::Now(); }));
+    Pass();
+    EXPECT_EQ(fired, firedHidden);
+    EXPECT_EQ(host->Screen().Pixel(300, 460), 0xFFFF0000u);
+    EXPECT_EQ(delegate->activations, 0);
+
+    Show();
+    ASSERT_TRUE(PassUntil([&] { return !host->InBackground(); })) << "the window never came back";
+    // Whatever else the return brings (an exposure, the restore after the show) is no second return.
+    Pass();
+    Pass();
+    EXPECT_EQ(delegate->activations, 1);
+    EXPECT_GT(fired, firedHidden);
+    const int s = host->Scale();
+    EXPECT_EQ(testsupport::XServerPixel(Window(), 300 * s, 460 * s), 0x0000FFu);
+    EXPECT_EQ(testsupport::XServerPixel(Window(), 70 * s, 90 * s), 0x00FF00u);
+    timer->Invalidate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowedHostBackgroundTest, ::testing::ValuesIn(BackgroundCases),
+                         testsupport::CaseName());
 
 // An X screen of a depth, and what the window on it does: shows the screen, within `tolerance` in each
 // channel of what the screen surface holds, through a visual `windowDepth` deep; or refuses, saying so.
