@@ -27,6 +27,9 @@ namespace {
 // Work handed to the main thread from another thread does not wake SDL, nor does a quit signal; look for
 // them this often.
 constexpr std::int64_t WorkPollTicks = 5 * Clock::TicksPerMillisecond;
+// In the background, where no frame is waiting, less often: the work is still done and a quit still
+// ends the run within the moment, at a tenth of the wake-ups.
+constexpr std::int64_t BackgroundPollTicks = 50 * Clock::TicksPerMillisecond;
 
 // The run-loop mode of the background: no timer is added for it, so a pass in it runs only the work
 // queued for the main thread.
@@ -203,7 +206,8 @@ void WindowedHost::RunMainLoop(UIApplication& application) {
         }
         const std::int64_t now = Clock::Now();
         const std::int64_t next = hidden ? Clock::Forever : loop->NextFireDate(NSDefaultRunLoopMode);
-        const std::int64_t wait = std::clamp<std::int64_t>(next - now, 0, WorkPollTicks);
+        const std::int64_t wait =
+            std::clamp<std::int64_t>(next - now, 0, hidden ? BackgroundPollTicks : WorkPollTicks);
         if (wait > 0) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(Clock::ToSeconds(wait) * 1000)));
         }

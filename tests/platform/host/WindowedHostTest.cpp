@@ -198,6 +198,27 @@ TEST_F(WindowedHostTest, IsMappedOnlyWithItsFirstPicture) {
     EXPECT_EQ(testsupport::XServerPixel(Window(), 300 * s, 460 * s), 0xFF0000u);
 }
 
+// The main loop shows the picture the launch left before its first pass runs the timers (the first
+// frame, which may take a while).
+TEST_F(WindowedHostTest, TheMainLoopShowsTheFirstPictureBeforeAnyTimerFires) {
+    NEEDS_A_DISPLAY();
+    Make();
+    bool viewable = false;
+    std::uint32_t shown = 0;
+    const auto firstFrame = NSTimer::TimerWithTimeInterval(
+        0,
+        [&](NSTimer&) {
+            viewable = testsupport::XWindowViewable(Window());
+            shown = testsupport::XServerPixel(Window(), 70 * host->Scale(), 90 * host->Scale());
+            UIApplication::SharedApplication()->Quit();
+        },
+        false);
+    NSRunLoop::MainRunLoop()->AddTimer(firstFrame, NSDefaultRunLoopMode);
+    host->RunMainLoop(*UIApplication::SharedApplication());
+    EXPECT_TRUE(viewable);
+    EXPECT_EQ(shown, 0x00FF00u);
+}
+
 // The host's two steps: the first starts SDL's events and no display; the host made on them starts the
 // video, and quits all it started when it goes.
 TEST_F(WindowedHostTest, StartsTheEventsFirstAndQuitsWhatItStarted) {
