@@ -26,6 +26,9 @@ std::atomic<int> devicesSettingUp{0};
 
 std::atomic<bool> libraryStarted{false};
 
+// The application is in the background: every listed device is paused.
+std::atomic<bool> outputsPaused{false};
+
 std::atomic<void (*)()> deviceOpenedHook{nullptr};
 std::atomic<void (*)()> setUpWaitHook{nullptr};
 
@@ -69,6 +72,17 @@ bool Unlist(ALCdevice* device) {
         }
     }
     return false;
+}
+
+// Stops or starts the device's mixing; nothing where OpenAL cannot pause a device.
+void Pause(ALCdevice* device, bool paused) {
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) {
+        return;
+    }
+    const char* name = paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";
+    if (auto call = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, name))) {
+        call(device);
+    }
 }
 
 } // namespace
@@ -125,6 +139,11 @@ DefaultAudioOutput DefaultAudioOutput::OpenDevice() {
     // under it.
     if (output.context != nullptr) {
         output.listed = List(output.device);
+        // Listed first, then the flag read: a pause that began meanwhile either finds it in the list or
+        // is seen here.
+        if (outputsPaused.load()) {
+            Pause(output.device, true);
+        }
     }
     return output;
 }
@@ -226,6 +245,21 @@ void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait) noexcept {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     CloseListedDevices();
+}
+
+void SetAudioOutputsPaused(bool paused) noexcept {
+    if (outputsPaused.exchange(paused) == paused) {
+        return;
+    }
+    for (auto& entry : openDevices) {
+        if (ALCdevice* device = entry.load()) {
+            Pause(device, paused);
+        }
+    }
+}
+
+bool AudioOutputsPaused() {
+    return outputsPaused.load();
 }
 
 void SetDeviceOpenedHookForTests(void (*hook)()) {

@@ -81,6 +81,13 @@ constexpr std::chrono::milliseconds SetUpWaitAtEnd{1000};
 // thread closing outputs.
 void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait = SetUpWaitAtEnd) noexcept;
 
+// The application went to the background (true) or came back (false): every real output device the
+// platform holds open stops mixing, and starts again, as the phone's audio session does for an app that
+// plays nothing in the background; a device opened meanwhile follows. A paused device keeps its sources'
+// states and positions. On the main thread, where outputs are closed.
+void SetAudioOutputsPaused(bool paused) noexcept;
+bool AudioOutputsPaused();
+
 // Tests only: called by OpenDevice between opening the device and making its context (null for none).
 void SetDeviceOpenedHookForTests(void (*hook)());
 

@@ -2,6 +2,7 @@
 #include "platform/host/WindowedHost.h"
 
 #include "platform/audiotoolbox/AudioSession.h"
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/host/DesktopOpener.h"
 #include "platform/host/QuitSignals.h"
@@ -189,7 +190,12 @@ std::string WindowedHost::MakeWindowOfAnotherVisual(const std::string& title, co
     return where + ", nor in any other visual the screen offers";
 }
 
-WindowedHost::~WindowedHost() = default;
+WindowedHost::~WindowedHost() {
+    // The sound outlives the window: whoever plays next hears it.
+    if (hidden) {
+        SetAudioOutputsPaused(false);
+    }
+}
 
 std::uint32_t WindowedHost::WindowId() const {
     return SDL_GetWindowID(window.get());
@@ -249,6 +255,7 @@ void WindowedHost::ToBackground() {
     }
     hidden = true;
     CancelFinger();
+    SetAudioOutputsPaused(true);
 }
 
 void WindowedHost::ToForeground(UIApplication& application) {
@@ -257,6 +264,7 @@ void WindowedHost::ToForeground(UIApplication& application) {
         return;
     }
     hidden = false;
+    SetAudioOutputsPaused(false);
     shown.clear();
     Present();
     application.SendBecameActive();

@@ -13,9 +13,11 @@
 #include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
 
+#include <AL/alext.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -266,6 +268,57 @@ TEST(CloseOpenAudioOutputsTest, LeavesASetUpHeldPastItsWaitToItsWorker) {
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u);
     output = DefaultAudioOutput();
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
+}
+
+// How far the device has mixed, in nanoseconds.
+ALCint64SOFT DeviceClock(ALCdevice* device) {
+    static const auto get =
+        reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(nullptr, "alcGetInteger64vSOFT"));
+    ALCint64SOFT value = -1;
+    if (get != nullptr) {
+        get(device, ALC_DEVICE_CLOCK_SOFT, 1, &value);
+    }
+    return value;
+}
+
+// Whether the device's clock passed `past` within a bound far above any machine's time.
+bool ClockPasses(ALCdevice* device, ALCint64SOFT past) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (DeviceClock(device) <= past) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows) {
+    platform::PrepareAudioOutput();
+    DefaultAudioOutput playing = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(playing.Context(), nullptr) << playing.FailureText();
+    ASSERT_TRUE(ClockPasses(playing.Device(), DeviceClock(playing.Device()))) << "the device never mixed";
+    // The measure of time passing: a device of OpenAL's own, which the platform does not hold.
+    ALCdevice* reference = alcOpenDevice(nullptr);
+    ASSERT_NE(reference, nullptr);
+    ALCcontext* referenceContext = alcCreateContext(reference, nullptr);
+    ASSERT_NE(referenceContext, nullptr);
+
+    platform::SetAudioOutputsPaused(true);
+    DefaultAudioOutput opened = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(opened.Context(), nullptr) << opened.FailureText();
+    const ALCint64SOFT stopped = DeviceClock(playing.Device());
+    const ALCint64SOFT openedAt = DeviceClock(opened.Device());
+    // While the reference mixes a tenth of a second more, many mixing periods, the paused ones stand.
+    EXPECT_TRUE(ClockPasses(reference, DeviceClock(reference) + 100'000'000));
+    EXPECT_EQ(DeviceClock(playing.Device()), stopped);
+    EXPECT_EQ(DeviceClock(opened.Device()), openedAt);
+
+    platform::SetAudioOutputsPaused(false);
+    EXPECT_TRUE(ClockPasses(playing.Device(), stopped));
+    EXPECT_TRUE(ClockPasses(opened.Device(), openedAt));
+    alcDestroyContext(referenceContext);
+    alcCloseDevice(reference);
 }
 
 TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {

@@ -5,6 +5,7 @@
 // skipped.
 #include "platform/host/WindowedHost.h"
 #include "platform/audiotoolbox/AudioSession.h"
+#include "platform/audiotoolbox/DefaultAudioOutput.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/system/Clock.h"
@@ -350,7 +351,7 @@ protected:
     }
 };
 
-TEST_P(WindowedHostBackgroundTest, HiddenDrawsNothingRunsTheMainThreadsWorkAndComesBackOnce) {
+TEST_P(WindowedHostBackgroundTest, HiddenDrawsAndMixesNothingButRunsTheMainThreadsWorkAndComesBackOnce) {
     NEEDS_A_DISPLAY();
     Open();
     auto application = UIApplication::SharedApplication();
@@ -387,6 +388,7 @@ TEST_P(WindowedHostBackgroundTest, HiddenDrawsNothingRunsTheMainThreadsWorkAndCo
     EXPECT_EQ(fired, firedHidden);
     EXPECT_EQ(host->Screen().Pixel(300, 460), 0xFFFF0000u);
     EXPECT_EQ(delegate->activations, 0);
+    EXPECT_TRUE(AudioOutputsPaused());
 
     Show();
     ASSERT_TRUE(PassUntil([&] { return !host->InBackground(); })) << "the window never came back";
@@ -394,6 +396,7 @@ TEST_P(WindowedHostBackgroundTest, HiddenDrawsNothingRunsTheMainThreadsWorkAndCo
     Pass();
     Pass();
     EXPECT_EQ(delegate->activations, 1);
+    EXPECT_FALSE(AudioOutputsPaused());
     EXPECT_GT(fired, firedHidden);
     const int s = host->Scale();
     EXPECT_EQ(testsupport::XServerPixel(Window(), 300 * s, 460 * s), 0x0000FFu);
