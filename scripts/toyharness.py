@@ -1,6 +1,7 @@
 # What the windowed checks and the launch benchmarks share: an X server of their own, the toy started with
 # its reveal line on and its standard output read for a line until a deadline, its window found by its
-# process id, the close button a window manager sends, its end waited for, the sound output's wave file and
+# process id, the close button a window manager sends, a window manager (openbox) and whether it shows the
+# window, its end waited for, the sound output's wave file and
 # the window's picture from an xwd dump, and what the revealed interface must show. Every wait ends at an
 # event or at a bound far above what any machine takes; nothing waits a time that stands for an event.
 import ctypes
@@ -78,6 +79,32 @@ def window_of(pid, display=None):
                            env=environment)
     lines = found.stdout.split()
     return int(lines[0]) if lines else None
+
+
+def start_window_manager(display=None):
+    """openbox on the display, once it manages the screen (it names itself on the root window); returns the
+    process, for the caller to kill."""
+    environment = dict(os.environ, DISPLAY=display) if display else None
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + START_TIMEOUT_S
+    while "window id #" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=environment,
+                                              capture_output=True, text=True).stdout:
+        if manager.poll() is not None or time.monotonic() > deadline:
+            manager.kill()
+            manager.wait()
+            raise Failure("openbox did not start managing the screen")
+        time.sleep(0.02)
+    return manager
+
+
+def window_shown(window, display=None):
+    """Whether the X server shows the window: viewable, and not iconic where a window manager minimised it."""
+    environment = dict(os.environ, DISPLAY=display) if display else None
+    info = subprocess.run(["xwininfo", "-id", str(window)], env=environment, capture_output=True, text=True)
+    state = subprocess.run(["xprop", "-id", str(window), "WM_STATE"], env=environment, capture_output=True,
+                           text=True)
+    return "Map State: IsViewable" in info.stdout and "window state: Iconic" not in state.stdout
 
 
 def close_window(window, display=None):

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -74,9 +75,17 @@ bool Unlist(ALCdevice* device) {
     return false;
 }
 
-// Stops or starts the device's mixing; nothing where OpenAL cannot pause a device.
+// OpenAL Soft's wave writer, which records to a file: once paused it writes on over the file's start, so
+// its recording is kept running instead.
+bool IsWaveWriter(ALCdevice* device) {
+    // The device's own name; its plain specifier is the library's for a default device.
+    const ALCchar* name = alcGetString(device, ALC_ALL_DEVICES_SPECIFIER);
+    return name != nullptr && std::string_view(name) == "Wave File Writer";
+}
+
+// Stops or starts the device's mixing; nothing where OpenAL cannot pause the device well.
 void Pause(ALCdevice* device, bool paused) {
-    if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) {
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device") || IsWaveWriter(device)) {
         return;
     }
     const char* name = paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";

@@ -84,7 +84,8 @@ void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait = SetUpWaitAtEnd)
 // The application went to the background (true) or came back (false): every real output device the
 // platform holds open stops mixing, and starts again, as the phone's audio session does for an app that
 // plays nothing in the background; a device opened meanwhile follows. A paused device keeps its sources'
-// states and positions. On the main thread, where outputs are closed.
+// states and positions. OpenAL Soft's wave writer is left recording: it cannot resume well. On the main
+// thread, where outputs are closed.
 void SetAudioOutputsPaused(bool paused) noexcept;
 bool AudioOutputsPaused();
 

@@ -321,6 +321,31 @@ TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows
     alcCloseDevice(reference);
 }
 
+TEST(AudioOutputsPausedTest, ARecordingStaysWholeThroughThePause) {
+    const testsupport::TempFolder folder;
+    const auto recording = folder.File("recording.wav");
+    folder.Write("alsoft.conf", "drivers = wave\n[wave]\nfile = " + recording.string() + "\n");
+    const auto child = testsupport::RunChildTest(
+        "AudioOutputsPausedChild.PausesAndResumesARecording",
+        {{"ALSOFT_CONF", folder.File("alsoft.conf").string()}, {"ALSOFT_DRIVERS", std::nullopt}});
+    EXPECT_EQ(child.status, 0) << child.output;
+    EXPECT_TRUE(child.Done()) << child.output;
+    EXPECT_TRUE(RecordingIsComplete(recording));
+}
+
+TEST(AudioOutputsPausedChild, PausesAndResumesARecording) {
+    ONLY_IN_A_CHILD_PROCESS();
+    platform::PrepareAudioOutput();
+    DefaultAudioOutput output = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(output.Context(), nullptr) << output.FailureText();
+    ASSERT_TRUE(ClockPasses(output.Device(), DeviceClock(output.Device())));
+    platform::SetAudioOutputsPaused(true);
+    platform::SetAudioOutputsPaused(false);
+    ASSERT_TRUE(ClockPasses(output.Device(), DeviceClock(output.Device())));
+    output = DefaultAudioOutput();
+    testsupport::ChildTestDone(false);
+}
+
 TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
     ONLY_IN_A_CHILD_PROCESS();
     const std::filesystem::path recording = testsupport::ChildSetting("GADGET_RECORDING");
