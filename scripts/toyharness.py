@@ -81,12 +81,12 @@ def window_of(pid, display=None):
     return int(lines[0]) if lines else None
 
 
-def start_window_manager(display=None):
-    """openbox on the display, once it manages the screen (it names itself on the root window); returns the
-    process, for the caller to kill."""
+def start_window_manager(display=None, config=None):
+    """openbox on the display, with its configuration file `config` (its own default when None), once it
+    manages the screen (it names itself on the root window); returns the process, for the caller to kill."""
     environment = dict(os.environ, DISPLAY=display) if display else None
-    manager = subprocess.Popen(["openbox", "--sm-disable"], env=environment, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    manager = subprocess.Popen(["openbox", "--sm-disable", *(["--config-file", config] if config else [])],
+                               env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + START_TIMEOUT_S
     while "window id #" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=environment,
                                               capture_output=True, text=True).stdout:
