@@ -333,21 +333,14 @@ const BackgroundCase BackgroundCases[] = {{"MinimisedAndRestored", false}, {"Unm
 class WindowedHostBackgroundTest : public WindowedHostTest,
                                    public ::testing::WithParamInterface<BackgroundCase> {
 protected:
-    void Hide() {
+    // The window goes to the background (`away`) or comes back.
+    void Send(bool away) {
         if (GetParam().byTheServer) {
-            ASSERT_TRUE(testsupport::XSetWindowMapped(Window(), false));
-        } else {
-            WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-            WindowEvent(SDL_WINDOWEVENT_HIDDEN);
+            ASSERT_TRUE(testsupport::XSetWindowMapped(Window(), !away));
+            return;
         }
-    }
-    void Show() {
-        if (GetParam().byTheServer) {
-            ASSERT_TRUE(testsupport::XSetWindowMapped(Window(), true));
-        } else {
-            WindowEvent(SDL_WINDOWEVENT_RESTORED);
-            WindowEvent(SDL_WINDOWEVENT_SHOWN);
-        }
+        WindowEvent(away ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED);
+        WindowEvent(away ? SDL_WINDOWEVENT_HIDDEN : SDL_WINDOWEVENT_SHOWN);
     }
 };
 
@@ -365,7 +358,7 @@ TEST_P(WindowedHostBackgroundTest, HiddenDrawsAndMixesNothingButRunsTheMainThrea
     Mouse(SDL_MOUSEBUTTONDOWN, 30, 50);
     Pass();
 
-    Hide();
+    Send(true);
     ASSERT_TRUE(PassUntil([&] { return host->InBackground(); })) << "the window never went";
     EXPECT_EQ(recorder->log, (std::vector<std::string>{"began 10,10", "cancelled 10,10"}));
     // What another thread asks of the main thread runs; the change it makes is not composed.
@@ -390,7 +383,7 @@ TEST_P(WindowedHostBackgroundTest, HiddenDrawsAndMixesNothingButRunsTheMainThrea
     EXPECT_EQ(delegate->activations, 0);
     EXPECT_TRUE(AudioOutputsPaused());
 
-    Show();
+    Send(false);
     ASSERT_TRUE(PassUntil([&] { return !host->InBackground(); })) << "the window never came back";
     // Whatever else the return brings (an exposure, the restore after the show) is no second return.
     Pass();
