@@ -1,8 +1,8 @@
 # What the windowed checks and the launch benchmarks share: an X server of their own, the toy started with
 # its reveal line on and its standard output read for a line until a deadline, its window found by its
 # process id, the close button a window manager sends, a window manager (openbox) and whether it shows the
-# window, its end waited for, the sound output's wave file and
-# the window's picture from an xwd dump, and what the revealed interface must show. Every wait ends at an
+# window, its end waited for, the sound output's wave file, the window's picture from an xwd dump, the
+# bundle's loading image, and what the revealed interface must show. Every wait ends at an
 # event or at a bound far above what any machine takes; nothing waits a time that stands for an event.
 import ctypes
 import json
@@ -273,6 +273,14 @@ def read_png(path):
         rows.append(bytes(line))
         previous = line
     return width, height, channels, rows
+
+
+def loading_picture():
+    """The bundle's loading image as the window shows it (opaque, one pixel per screen point)."""
+    width, height, channels, rows = read_png(os.path.join(os.path.dirname(APP), "loading.png"))
+    if (width, height) != SCREEN_POINTS:
+        raise Failure(f"loading.png is {width} x {height} pixels, not the screen's 320 x 480")
+    return Picture([[tuple(row[x * channels:x * channels + 3]) for x in range(width)] for row in rows])
 
 
 # The shell's buttons the revealed interface shows (the no-sound one is hidden until the output is muted),
