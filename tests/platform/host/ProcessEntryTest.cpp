@@ -139,8 +139,10 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
         soundOpened = !started.IsSilent() && started.Context() != nullptr;
     });
     UIApplication::Shutdown();
-    // The start ended with the run: another may begin.
+    // The start ended with the run: another may begin. Its open is waited for, so that the process
+    // never ends with a worker inside OpenAL, however slow the machine.
     EXPECT_NO_THROW(AudioOutputStart());
+    AudioOutputOpener::WaitUntilSettled();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(received, (std::vector<std::string>{"--flag"}));
     EXPECT_TRUE(soundOpened);
