@@ -1,7 +1,7 @@
 # What the windowed checks and the launch benchmarks share: an X server of their own, the toy started with
 # its reveal line on and its standard output read for a line until a deadline, its window found by its
 # process id, the close button a window manager sends, a window manager (openbox) and whether it shows the
-# window, its end waited for, the sound output's wave file, the window's picture from an xwd dump, the
+# window, the window sent to the background and back, its end waited for, the sound output's wave file, the window's picture from an xwd dump, the
 # bundle's loading image, and what the revealed interface must show. Every wait ends at an
 # event or at a bound far above what any machine takes; nothing waits a time that stands for an event.
 import ctypes
@@ -105,6 +105,26 @@ def window_shown(window, display=None):
     state = subprocess.run(["xprop", "-id", str(window), "WM_STATE"], env=environment, capture_output=True,
                            text=True)
     return "Map State: IsViewable" in info.stdout and "window state: Iconic" not in state.stdout
+
+
+def send_window_away(toy, window, minimised, display=None):
+    """Sends the toy's window to the background as a desktop does: minimised (xdotool's windowminimize,
+    under a window manager) or unmapped (windowunmap, on a bare X server); returns once the X server no
+    longer shows it. Fails when it still does at the bound, or when the toy ended meanwhile."""
+    environment = dict(os.environ, DISPLAY=display) if display else None
+    hide = "windowminimize" if minimised else "windowunmap"
+    subprocess.run(["xdotool", hide, str(window)], env=environment, check=True)
+    if not toy.pump(time.monotonic() + START_TIMEOUT_S, lambda: not window_shown(window, display), every=0.02):
+        raise Failure(f"the toy ended as its window went ({hide})")
+    if window_shown(window, display):
+        raise Failure(f"the window was still shown {START_TIMEOUT_S:.0f} s after {hide}")
+
+
+def bring_window_back(window, minimised, display=None):
+    """Brings a window sent away by send_window_away back: restored (windowactivate) or mapped again."""
+    environment = dict(os.environ, DISPLAY=display) if display else None
+    subprocess.run(["xdotool", "windowactivate" if minimised else "windowmap", str(window)], env=environment,
+                   check=True)
 
 
 def close_window(window, display=None):
