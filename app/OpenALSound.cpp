@@ -112,7 +112,9 @@ OpenALContext OpenALContext::OpenDefault() {
         return owner;
     }
     ++OpenContexts();
-    if (!alcMakeContextCurrent(owner.Context())) {
+    // Current on this thread only: the AL calls of the sound then never wait on a device of another
+    // thread's (a stuck sound server holds OpenAL Soft's shared locks while it stops one).
+    if (!owner.output.MakeCurrentOnThisThread()) {
         throw platform::Exception("OpenALSound: the OpenAL context cannot be made current");
     }
     return owner;

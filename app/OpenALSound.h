@@ -17,9 +17,10 @@
 namespace kelvane {
 
 // The platform's output for one sound (platform::DefaultAudioOutput::Open) and its context, made current
-// when opened. A silent output opened while OpenAL Soft cannot be called yet has no context: nothing is
-// made current and the sound keeps no OpenAL objects. Move-only; releasing makes no context current if
-// this one is, destroys the context and closes the device.
+// on the opening thread when opened: the sound's AL calls are made on that thread. A silent output opened
+// while OpenAL cannot be called without waiting has no context: nothing is made current and the sound
+// keeps no OpenAL objects. Move-only; releasing lets go of the context and hands the device to the
+// platform's worker to close, without waiting.
 class OpenALContext {
 public:
     OpenALContext() = default;
@@ -97,8 +98,9 @@ public:
     void SetLooping(bool value);
     void Play();
     void Stop();
-    // Releases the source, the buffer, the context and the device, then deactivates the session (raising
-    // an audio-session error if that fails). Later calls on the sound do nothing.
+    // Releases the source and the buffer, lets go of the context and hands the device to the platform's
+    // worker to close (the caller does not wait for the sound server), then deactivates the session
+    // (raising an audio-session error if that fails). Later calls on the sound do nothing.
     void Dispose();
 
     // The source name, for alSourcef(Source(), AL_PITCH, pitch).

@@ -2,6 +2,8 @@
 // may still write it when the process ends; workers are detached for the same reason.
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 
+#include "platform/audiotoolbox/AudioDeviceWork.h"
+
 #include "platform/system/Console.h"
 
 #include <condition_variable>
@@ -120,42 +122,59 @@ void BeginLocked(Slot& slot) {
     }
 }
 
-// With the slot locked, which this unlocks: a silent output, and the console told once.
-DefaultAudioOutput HandOutSilent(Slot& slot, std::unique_lock<std::mutex>& guard) {
+// With the slot locked, which this unlocks: a silent output, and the console told once. A silent output
+// with OpenAL objects is opened only when OpenAL Soft has started and no device job runs (`devicesBusy`
+// false): an ALC call would wait on the locks such a job may hold.
+DefaultAudioOutput HandOutSilent(Slot& slot, std::unique_lock<std::mutex>& guard, bool devicesBusy) {
     const bool stillOpening = slot.inFlight;
     const bool libraryStarted = DefaultAudioOutput::LibraryStarted();
     const bool say = !std::exchange(slot.said, true);
-    const auto waited = slot.bound.count();
-    const std::string why = stillOpening ? "it was still opening after " + std::to_string(waited) + " ms"
+    const std::string waited = std::to_string(slot.bound.count()) + " ms";
+    const std::string why = stillOpening            ? "it was still opening after " + waited
                             : !slot.failure.empty() ? slot.failure
-                                                    : "no output arrived";
+                            : devicesBusy ? "a sound device was still being closed or paused after " + waited
+                                          : "no output arrived";
     guard.unlock();
     if (say) {
         Console::WriteLine("DefaultAudioOutput: the default OpenAL output cannot be opened (" + why +
                            "); running without sound");
     }
-    return libraryStarted ? DefaultAudioOutput::OpenSilent() : DefaultAudioOutput::Unavailable();
+    return libraryStarted && !devicesBusy ? DefaultAudioOutput::OpenSilent()
+                                          : DefaultAudioOutput::Unavailable();
 }
 
-// With the slot locked, which this may unlock: the output in the slot or the one in flight, waited for.
+// With the slot locked, which this may unlock: the output in the slot or the one in flight, waited for, and
+// the device jobs waited for, all within one bound. The taker makes the output's context current (an ALC
+// call) after, so a device job still running then makes the sound silent, without OpenAL objects; an
+// output that arrived meanwhile stays in the slot for the next taker.
 DefaultAudioOutput TakeFromTheWorker(Slot& slot, std::unique_lock<std::mutex>& guard) {
     BeginLocked(slot);
+    // Real time, not the platform clock: this bounds how long a library call may hold the caller up, and a
+    // test's manual clock does not move while it runs.
+    const auto deadline = std::chrono::steady_clock::now() + slot.bound;
     if (slot.inFlight && !slot.waitedOut) {
-        // Real time, not the platform clock: this bounds how long a library call may hold the caller up,
-        // and a test's manual clock does not move while it runs.
-        if (!slot.changed.wait_for(guard, slot.bound, [&] { return slot.output || !slot.inFlight; })) {
+        if (!slot.changed.wait_until(guard, deadline, [&] { return slot.output || !slot.inFlight; })) {
             slot.waitedOut = true;
         }
     }
-    if (slot.output) {
+    guard.unlock();
+    const bool devicesBusy = !AudioDeviceWork::WaitUntilIdleForTaker(deadline);
+    guard.lock();
+    if (slot.output && !devicesBusy) {
         return *std::exchange(slot.output, std::nullopt);
     }
-    return HandOutSilent(slot, guard);
+    return HandOutSilent(slot, guard, devicesBusy);
 }
 
-// With the slot locked, which this unlocks while it opens: an output opened here and now.
+// With the slot locked, which this unlocks while it opens: an output opened here and now, once the device
+// jobs before it are done (tests: however long the machine takes, within a bound that only keeps a broken
+// test from hanging).
 DefaultAudioOutput TakeOnTheCaller(Slot& slot, std::unique_lock<std::mutex>& guard) {
-    if (slot.failure.empty()) {
+    guard.unlock();
+    const bool devicesBusy =
+        !AudioDeviceWork::WaitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    guard.lock();
+    if (slot.failure.empty() && !devicesBusy) {
         guard.unlock();
         DefaultAudioOutput opened = DefaultAudioOutput::OpenDevice();
         const std::string failure = FailureOf(opened);
@@ -165,7 +184,7 @@ DefaultAudioOutput TakeOnTheCaller(Slot& slot, std::unique_lock<std::mutex>& gua
         }
         slot.failure = failure;
     }
-    return HandOutSilent(slot, guard);
+    return HandOutSilent(slot, guard, devicesBusy);
 }
 
 } // namespace
@@ -258,8 +277,12 @@ void BeforeClosingDiscardedForTests(std::function<void()> hook) {
 
 void WaitUntilSettled() {
     Slot& slot = TheSlot();
-    std::unique_lock guard(slot.lock);
-    slot.changed.wait(guard, [&] { return !slot.inFlight; });
+    {
+        std::unique_lock guard(slot.lock);
+        slot.changed.wait(guard, [&] { return !slot.inFlight; });
+    }
+    // The device jobs the open may have posted (a device opened in the background is paused by them).
+    AudioDeviceWork::WaitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(10));
 }
 
 } // namespace platform::AudioOutputOpener

@@ -22,9 +22,11 @@ constexpr std::chrono::milliseconds OpenBound{250};
 void Begin();
 
 // What DefaultAudioOutput::Open hands out: the output in the slot, or the one in flight if it arrives
-// within OpenBound. An open that has already kept a taker waiting the whole bound is not waited for
-// again; one that arrives late is kept for the next taker. Otherwise a silent output (a loopback one, or
-// one without OpenAL while OpenAL Soft's own start is still held up), and the console says so once.
+// within OpenBound, once the device jobs (AudioDeviceWork) running are done, within the same bound. An
+// open or a device job that has already kept a taker waiting the whole bound is not waited for again; an
+// output that arrives late is kept for the next taker. Otherwise a silent output (a loopback one, or one
+// without OpenAL while OpenAL Soft's own start is still held up or a device job still runs), and the
+// console says so once.
 DefaultAudioOutput Take();
 
 // Closes the output waiting in the slot, and makes the open in flight close its output when it arrives:
@@ -59,7 +61,7 @@ void FailWorkerStartsForTests();
 // discarded while it opened.
 void BeforeClosingDiscardedForTests(std::function<void()> hook);
 
-// Tests only: waits, with no bound, until no open is in flight.
+// Tests only: waits, with no bound, until no open is in flight, and then for the device jobs it posted.
 void WaitUntilSettled();
 
 } // namespace platform::AudioOutputOpener

@@ -1,7 +1,9 @@
-// The output's owner: opening the real device or the silent one, closing in the order OpenAL needs, and
-// the lock-free list of open real devices that an abrupt end of the process closes.
+// The output's owner: opening the real device or the silent one, handing it to the device worker to close,
+// the lock-free list of open real devices that the background pauses and an abrupt end of the process
+// closes.
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
 
+#include "platform/audiotoolbox/AudioDeviceWork.h"
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 
 #include <AL/alext.h>
@@ -9,6 +11,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -19,19 +23,28 @@ namespace {
 
 // Atomics only, so that CloseOpenAudioOutputs can run inside a signal-like handler while a worker is
 // anywhere; trivially destructible, so nothing here goes away before the last worker. A device beyond the
-// list's room is still owned and closed as usual, only not by CloseOpenAudioOutputs.
-std::array<std::atomic<ALCdevice*>, 32> openDevices{};
+// list's room is still owned and closed as usual, only not by CloseOpenAudioOutputs. Each entry holds the
+// device's address with its lowest bit set while the device worker has it paused (OpenAL Soft allocates
+// devices aligned, so that bit is free); 0 is an empty entry.
+std::array<std::atomic<std::uintptr_t>, 32> openDevices{};
+constexpr std::uintptr_t PausedBit = 1;
+
+ALCdevice* DeviceOf(std::uintptr_t entry) {
+    return reinterpret_cast<ALCdevice*>(entry & ~PausedBit);
+}
 
 // Opens of a real device under way, from the call that opens it until it is listed or has failed.
 std::atomic<int> devicesSettingUp{0};
 
 std::atomic<bool> libraryStarted{false};
 
-// The application is in the background: every listed device is paused.
+// The application is in the background: the device worker pauses every listed device.
 std::atomic<bool> outputsPaused{false};
 
 std::atomic<void (*)()> deviceOpenedHook{nullptr};
 std::atomic<void (*)()> setUpWaitHook{nullptr};
+std::atomic<void (*)()> deviceListedHook{nullptr};
+std::atomic<void (*)()> listedClosedHook{nullptr};
 
 // An ALC error code by its name, with OpenAL's own words for it.
 std::string AlcErrorText(ALCenum error) {
@@ -56,8 +69,8 @@ std::string AlcErrorText(ALCenum error) {
 
 bool List(ALCdevice* device) {
     for (auto& entry : openDevices) {
-        ALCdevice* empty = nullptr;
-        if (entry.compare_exchange_strong(empty, device)) {
+        std::uintptr_t empty = 0;
+        if (entry.compare_exchange_strong(empty, reinterpret_cast<std::uintptr_t>(device))) {
             return true;
         }
     }
@@ -67,9 +80,11 @@ bool List(ALCdevice* device) {
 // False when CloseOpenAudioOutputs has closed the device already.
 bool Unlist(ALCdevice* device) {
     for (auto& entry : openDevices) {
-        ALCdevice* expected = device;
-        if (entry.compare_exchange_strong(expected, nullptr)) {
-            return true;
+        std::uintptr_t value = entry.load();
+        while (value != 0 && DeviceOf(value) == device) {
+            if (entry.compare_exchange_weak(value, 0)) {
+                return true;
+            }
         }
     }
     return false;
@@ -91,6 +106,33 @@ void Pause(ALCdevice* device, bool paused) {
     const char* name = paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";
     if (auto call = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, name))) {
         call(device);
+    }
+}
+
+// On the device worker: every listed device brought to the pause state as it is now. A device the worker
+// paused is marked in its entry; one unlisted meanwhile keeps its entry's change from landing.
+void FollowPauseState() {
+    const bool wanted = outputsPaused.load();
+    for (auto& entry : openDevices) {
+        const std::uintptr_t value = entry.load();
+        if (value == 0 || ((value & PausedBit) != 0) == wanted) {
+            continue;
+        }
+        Pause(DeviceOf(value), wanted);
+        std::uintptr_t expected = value;
+        entry.compare_exchange_strong(expected, value ^ PausedBit);
+    }
+}
+
+// The device's close, on the device worker, releases the contexts still on it. No context is destroyed
+// first: OpenAL Soft holds its process-wide list lock while it destroys a device's last context and stops
+// the backend, which a stuck server never lets finish, and every ALC call of every thread would wait on it;
+// the close stops the backend outside that lock.
+void CloseOnWorker(ALCdevice* device) noexcept {
+    try {
+        AudioDeviceWork::Post([device] { alcCloseDevice(device); });
+    } catch (...) {
+        // No memory for the job: the device stays open until the process ends.
     }
 }
 
@@ -148,10 +190,18 @@ DefaultAudioOutput DefaultAudioOutput::OpenDevice() {
     // under it.
     if (output.context != nullptr) {
         output.listed = List(output.device);
+        if (auto hook = deviceListedHook.load()) {
+            hook();
+        }
         // Listed first, then the flag read: a pause that began meanwhile either finds it in the list or
-        // is seen here.
-        if (outputsPaused.load()) {
-            Pause(output.device, true);
+        // is seen here. The device worker pauses it, reading the flag again when it does, so that a return
+        // to the foreground meanwhile is not undone.
+        if (output.listed && outputsPaused.load()) {
+            try {
+                AudioDeviceWork::Post(FollowPauseState);
+            } catch (...) {
+                // No memory for the job: the device plays on in the background.
+            }
         }
     }
     return output;
@@ -208,6 +258,12 @@ DefaultAudioOutput DefaultAudioOutput::Unavailable() {
     return output;
 }
 
+bool DefaultAudioOutput::MakeCurrentOnThisThread() const {
+    static const auto setThreadContext =
+        reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+    return context != nullptr && setThreadContext != nullptr && setThreadContext(context) == ALC_TRUE;
+}
+
 void DefaultAudioOutput::Close() noexcept {
     if (listed && !Unlist(device)) {
         // Closed, with its context, by CloseOpenAudioOutputs.
@@ -216,13 +272,21 @@ void DefaultAudioOutput::Close() noexcept {
     }
     listed = false;
     if (context != nullptr) {
+        // Letting go of a current context takes none of OpenAL Soft's locks.
+        static const auto getThreadContext =
+            reinterpret_cast<PFNALCGETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+        static const auto setThreadContext =
+            reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+        if (getThreadContext != nullptr && setThreadContext != nullptr && getThreadContext() == context) {
+            setThreadContext(nullptr);
+        }
         if (alcGetCurrentContext() == context) {
             alcMakeContextCurrent(nullptr);
         }
-        alcDestroyContext(std::exchange(context, nullptr));
+        context = nullptr;
     }
     if (device != nullptr) {
-        alcCloseDevice(std::exchange(device, nullptr));
+        CloseOnWorker(std::exchange(device, nullptr));
     }
 }
 
@@ -231,39 +295,67 @@ namespace {
 void CloseListedDevices() noexcept {
     for (auto& entry : openDevices) {
         // Closing a device releases the contexts still on it, the current one included.
-        if (ALCdevice* device = entry.exchange(nullptr)) {
-            alcCloseDevice(device);
+        if (const std::uintptr_t value = entry.exchange(0)) {
+            alcCloseDevice(DeviceOf(value));
         }
     }
 }
 
-} // namespace
-
-void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait) noexcept {
+// The abrupt end's closes, on a worker of their own: the count of set-ups is read before the listed devices
+// are closed, so that a device listed, and its set-up ended, while they close is seen and closed too.
+void CloseAtEnd(std::chrono::steady_clock::time_point deadline) noexcept {
+    const bool settingUp = devicesSettingUp.load() > 0;
     CloseListedDevices();
-    if (devicesSettingUp.load() == 0) {
+    if (auto hook = listedClosedHook.load()) {
+        hook();
+    }
+    if (!settingUp) {
         return;
     }
     if (auto hook = setUpWaitHook.load()) {
         hook();
     }
-    // A device being set up is whole within milliseconds unless its backend is stuck; a short sleep per
-    // look, since this may run where no lock or condition can be waited on.
-    const auto deadline = std::chrono::steady_clock::now() + setUpWait;
+    // A device being set up is whole within milliseconds unless its backend is stuck.
     while (devicesSettingUp.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     CloseListedDevices();
 }
 
+} // namespace
+
+void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait) noexcept {
+    const auto deadline = std::chrono::steady_clock::now() + setUpWait;
+    // Shared with the worker, which may outlive this call.
+    struct Done {
+        std::atomic<bool> value{false};
+    };
+    std::shared_ptr<Done> done;
+    try {
+        done = std::make_shared<Done>();
+        std::thread([done, deadline] {
+            CloseAtEnd(deadline);
+            done->value = true;
+        }).detach();
+    } catch (...) {
+        // No thread or no memory: the closes run here, as long as they take.
+        CloseAtEnd(deadline);
+        return;
+    }
+    // A short sleep per look: the caller may be where no lock or condition can be waited on.
+    while (!done->value.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void SetAudioOutputsPaused(bool paused) noexcept {
     if (outputsPaused.exchange(paused) == paused) {
         return;
     }
-    for (auto& entry : openDevices) {
-        if (ALCdevice* device = entry.load()) {
-            Pause(device, paused);
-        }
+    try {
+        AudioDeviceWork::Post(FollowPauseState);
+    } catch (...) {
+        // No memory for the job: the devices stay as they are.
     }
 }
 
@@ -279,10 +371,18 @@ void SetSetUpWaitHookForTests(void (*hook)()) {
     setUpWaitHook = hook;
 }
 
+void SetDeviceListedHookForTests(void (*hook)()) {
+    deviceListedHook = hook;
+}
+
+void SetListedClosedHookForTests(void (*hook)()) {
+    listedClosedHook = hook;
+}
+
 std::size_t OpenAudioOutputDevices() {
     std::size_t open = 0;
     for (const auto& entry : openDevices) {
-        open += entry.load() != nullptr ? 1 : 0;
+        open += entry.load() != 0 ? 1 : 0;
     }
     return open;
 }

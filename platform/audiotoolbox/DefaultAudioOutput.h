@@ -10,8 +10,9 @@
 
 namespace platform {
 
-// Owns a device and a context on it; closing makes no context current if this one is, destroys the
-// context and closes the device. Move-only; the moved-from owner is empty.
+// Owns a device and a context on it. Closing lets go of the context where it is current on this thread
+// or for the process, and hands the device to the device worker (AudioDeviceWork), which closes it with
+// its context: the closing thread never waits on the backend. Move-only; the moved-from owner is empty.
 class DefaultAudioOutput {
 public:
     enum class Failure { None, Device, Context };
@@ -45,6 +46,12 @@ public:
     // is over, and OpenAL can be called without waiting for a backend.
     static bool LibraryStarted();
 
+    // Makes the context current on the calling thread only (ALC_EXT_thread_local_context), so that the AL
+    // calls this thread makes in it take none of OpenAL Soft's locks that other threads' ALC calls hold.
+    // Setting it is an ALC call that does take them: make it while no device job runs
+    // (AudioDeviceWork::Busy). False without a context, or when OpenAL refuses.
+    bool MakeCurrentOnThisThread() const;
+
     Failure Error() const { return failure; }
     // For a person: the step that failed and OpenAL's error for it; empty when nothing failed.
     std::string FailureText() const;
@@ -72,20 +79,20 @@ constexpr std::chrono::milliseconds SetUpWaitAtEnd{1000};
 
 // For a process that is about to end abruptly (for example inside Xlib's I/O error handler, just before
 // _exit): closes every real output device the platform opened and that is still open, so that a recording
-// backend finishes its file and a sound server sees the client go. A device still being set up on a
-// worker is not pulled from under its set-up: this waits up to `setUpWait` for the set-up to finish and
-// then closes the device too; one held up longer (by a stuck backend) is left open. It takes none of the
-// platform's locks, but alcCloseDevice takes OpenAL Soft's own list lock and stops the device's mixing
-// thread, waiting for it: a device whose backend is stuck can hold it up. The outputs so closed are dead;
-// their owners let go of them without touching OpenAL again. Call it from one thread, with no other
-// thread closing outputs.
+// backend finishes its file and a sound server sees the client go. The closes run on a worker of their
+// own; the caller waits for it at most `setUpWait` and then goes on, so a device whose backend is stuck
+// does not hold the end up. A device still being set up on a worker is not pulled from under its set-up:
+// the closes wait for it (within the same time) and then close it too; one held up longer is left open.
+// It waits on no lock or condition of the platform's. The outputs so closed are dead; their owners let go
+// of them without touching OpenAL again. Call it from one thread, with no other thread closing outputs.
 void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait = SetUpWaitAtEnd) noexcept;
 
 // The application went to the background (true) or came back (false): every real output device the
 // platform holds open stops mixing, and starts again, as the phone's audio session does for an app that
 // plays nothing in the background; a device opened meanwhile follows. A paused device keeps its sources'
-// states and positions. OpenAL Soft's wave writer is left recording: it cannot resume well. On the main
-// thread, where outputs are closed.
+// states and positions. OpenAL Soft's wave writer is left recording: it cannot resume well. The devices
+// are paused and resumed by the device worker (AudioDeviceWork), in the order asked, ending in the state
+// last asked for; the caller goes on at once.
 void SetAudioOutputsPaused(bool paused) noexcept;
 bool AudioOutputsPaused();
 
@@ -94,6 +101,14 @@ void SetDeviceOpenedHookForTests(void (*hook)());
 
 // Tests only: called by CloseOpenAudioOutputs when it starts waiting for a set-up (null for none).
 void SetSetUpWaitHookForTests(void (*hook)());
+
+// Tests only: called by OpenDevice on its thread once the device is whole and listed, before the set-up
+// ends (null for none).
+void SetDeviceListedHookForTests(void (*hook)());
+
+// Tests only: called by CloseOpenAudioOutputs (on its worker) once it has closed the devices listed when it
+// began, before it looks for set-ups (null for none).
+void SetListedClosedHookForTests(void (*hook)());
 
 // Real output devices the platform holds open, for tests.
 std::size_t OpenAudioOutputDevices();

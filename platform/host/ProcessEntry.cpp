@@ -1,6 +1,7 @@
 // Process entry: bundle, audio output, display, host, Main.
 #include "platform/host/ProcessEntry.h"
 
+#include "platform/audiotoolbox/AudioDeviceWork.h"
 #include "platform/audiotoolbox/AudioOutput.h"
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioOutputStart.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,11 +119,20 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
     // First, so that a quit at any moment of the start-up ends the run as one after it does.
     const QuitSignals quitSignals;
     const int status = Run(argc, argv, main);
-    // A healthy open that a quick quit overtook is let finish, for a normal exit. A worker still inside
-    // OpenAL after that, or one a sound already gave up on (a sound server that never answers), would have
-    // the library's own destructor tear its backend down under it: the process ends here, without static
-    // destructors.
-    if (!AudioOutputOpener::SettleForExit()) {
+    // The sound's devices were handed to the device worker to close (and to pause and resume): they are
+    // waited for, with a healthy open that a quick quit overtook, within one bound. A worker still inside
+    // OpenAL after that (a sound server that never answers), or an open a sound already gave up on, would
+    // have the library's own destructor tear its backend down under it: the process ends here, without
+    // static destructors.
+    const auto deadline = std::chrono::steady_clock::now() + AudioDeviceWork::ExitBound;
+    const bool opened = AudioOutputOpener::SettleForExit();
+    const bool closed = AudioDeviceWork::WaitUntilIdle(deadline);
+    if (!closed) {
+        Console::WriteLine(std::string(program_invocation_short_name) +
+                           ": a sound device is still held by a sound server that does not answer; ending "
+                           "without closing it");
+    }
+    if (!opened || !closed) {
         // The standard C++ streams write through C's, which this flushes.
         std::fflush(nullptr);
         std::_Exit(status);

@@ -19,8 +19,9 @@ using ProgramMain = std::function<void(const std::vector<std::string>& args)>;
 // Returns the process's exit status: 0 after Main returned, 1 when it raised (the error is written to
 // standard error), 2 without a display (none named, or the one named cannot be opened; SDL_VIDEODRIVER
 // set by the user counts as naming one). When a sound output is still opening on a worker after the run
-// (AudioOutputOpener::SettleForExit), it does not return: it flushes the standard streams and ends the
-// process with that status, without static destructors.
+// (AudioOutputOpener::SettleForExit), or a device job still runs after AudioDeviceWork::ExitBound (which
+// it says in one line on standard error), it does not return: it flushes the standard streams and ends
+// the process with that status, without static destructors.
 int RunProgram(int argc, char** argv, const ProgramMain& main);
 
 } // namespace platform::host

@@ -5,6 +5,7 @@
 // which lasts as long as the process, so it is the temporary folder itself.
 #include "app/OpenALSound.h"
 
+#include "platform/audiotoolbox/AudioDeviceWork.h"
 #include "platform/audiotoolbox/AudioOutput.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "tests/support/CafBuilder.h"
@@ -176,6 +177,9 @@ protected:
         sound.Dispose();
         EXPECT_EQ(kelvane::OpenALContext::OpenCount(), 0);
         EXPECT_FALSE(platform::AudioSessionSimulation::IsActive());
+        // The device closes on the platform's worker, which finishes the recording.
+        EXPECT_TRUE(platform::AudioDeviceWork::WaitUntilIdle(std::chrono::steady_clock::now() +
+                                                             std::chrono::seconds(60)));
         return ReadWave(recordingPath);
     }
 
