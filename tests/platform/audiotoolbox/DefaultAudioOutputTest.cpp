@@ -4,6 +4,7 @@
 // of the open devices, which finishes the wave backend's recording.
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
 
+#include "platform/audiotoolbox/AudioDeviceWork.h"
 #include "platform/audiotoolbox/AudioOutput.h"
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioOutputStart.h"
@@ -270,6 +271,29 @@ TEST(CloseOpenAudioOutputsTest, LeavesASetUpHeldPastItsWaitToItsWorker) {
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
 }
 
+TEST(CloseOpenAudioOutputsTest, ClosesADeviceListedAndSetUpWhileTheListedOnesClose) {
+    HeldSetUp setUp;
+    static HeldSetUp* held = nullptr;
+    held = &setUp;
+    // Between the first closes and the look for set-ups, the set-up ends, its device listed.
+    platform::SetListedClosedHookForTests([] {
+        HeldSetUp::Release();
+        held->Finish();
+    });
+    platform::CloseOpenAudioOutputs(std::chrono::minutes(1));
+    platform::SetListedClosedHookForTests(nullptr);
+    DefaultAudioOutput& output = setUp.Finish();
+    ASSERT_EQ(output.Error(), DefaultAudioOutput::Failure::None) << output.FailureText();
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u) << "the device set up meanwhile was left open";
+    output = DefaultAudioOutput();
+}
+
+// Waits for the device jobs posted so far, within a bound far above any machine's time.
+bool DeviceJobsDone() {
+    return platform::AudioDeviceWork::WaitUntilIdle(std::chrono::steady_clock::now() +
+                                                    std::chrono::seconds(60));
+}
+
 // How far the device has mixed, in nanoseconds.
 ALCint64SOFT DeviceClock(ALCdevice* device) {
     static const auto get =
@@ -307,6 +331,7 @@ TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows
     platform::SetAudioOutputsPaused(true);
     DefaultAudioOutput opened = DefaultAudioOutput::OpenDevice();
     ASSERT_NE(opened.Context(), nullptr) << opened.FailureText();
+    ASSERT_TRUE(DeviceJobsDone());
     const ALCint64SOFT stopped = DeviceClock(playing.Device());
     const ALCint64SOFT openedAt = DeviceClock(opened.Device());
     // While the reference mixes a tenth of a second more, many mixing periods, the paused ones stand.
@@ -319,6 +344,43 @@ TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows
     EXPECT_TRUE(ClockPasses(opened.Device(), openedAt));
     alcDestroyContext(referenceContext);
     alcCloseDevice(reference);
+}
+
+TEST(AudioOutputsPausedTest, AReturnWhileASetUpEndsInTheBackgroundLeavesItsDeviceMixing) {
+    platform::PrepareAudioOutput();
+    platform::SetAudioOutputsPaused(true);
+    ASSERT_TRUE(DeviceJobsDone());
+    // The return comes on another thread once the set-up has listed its device, before the set-up ends.
+    static std::mutex lock;
+    static std::condition_variable changed;
+    static bool listed = false;
+    static bool returned = false;
+    listed = returned = false;
+    platform::SetDeviceListedHookForTests([] {
+        std::unique_lock guard(lock);
+        listed = true;
+        changed.notify_all();
+        if (!changed.wait_for(guard, std::chrono::seconds(60), [] { return returned; })) {
+            ADD_FAILURE() << "the return never came";
+        }
+    });
+    DefaultAudioOutput output;
+    std::jthread opening([&] { output = DefaultAudioOutput::OpenDevice(); });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [] { return listed; }));
+    }
+    platform::SetAudioOutputsPaused(false);
+    {
+        std::lock_guard guard(lock);
+        returned = true;
+    }
+    changed.notify_all();
+    opening.join();
+    platform::SetDeviceListedHookForTests(nullptr);
+    ASSERT_NE(output.Context(), nullptr) << output.FailureText();
+    ASSERT_TRUE(DeviceJobsDone());
+    EXPECT_TRUE(ClockPasses(output.Device(), DeviceClock(output.Device()))) << "the device stayed paused";
 }
 
 TEST(AudioOutputsPausedTest, ARecordingStaysWholeThroughThePause) {

@@ -3,6 +3,7 @@
 // which display it could not open, unless the user named SDL's video driver, which then runs.
 #include "platform/host/ProcessEntry.h"
 
+#include "platform/audiotoolbox/AudioDeviceWork.h"
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioOutputStart.h"
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -154,7 +156,8 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
 
 struct EndCase {
     const char* name;
-    bool openHeldUp; // the sound output is still opening on a worker when Main returns
+    bool openHeldUp;   // the sound output is still opening on a worker when Main returns
+    bool deviceHeldUp; // a device's close is held up on the device worker when Main returns
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -163,23 +166,41 @@ void PrintTo(const EndCase& c, std::ostream* os) {
 
 class ProcessEndTest : public ::testing::TestWithParam<EndCase> {};
 
+constexpr const char* HeldLine = "a sound device is still held by a sound server that does not answer";
+
 // In a child, since the run may end the process.
-TEST_P(ProcessEndTest, AnOpenStillInFlightEndsTheProcessWithoutStaticDestructorsOtherwiseItReturns) {
-    const auto child = testsupport::RunChildTest(
-        "ProcessEndChild.Runs", {{"SDL_VIDEODRIVER", "dummy"},
-                                 {"ALSOFT_DRIVERS", "null"},
-                                 {"GADGET_OPEN_HELD_UP", GetParam().openHeldUp ? "1" : "0"}});
+TEST_P(ProcessEndTest, AWorkerStillInOpenALEndsTheProcessWithoutStaticDestructorsOtherwiseItReturns) {
+    const EndCase& c = GetParam();
+    const auto child = testsupport::RunChildTest("ProcessEndChild.Runs",
+                                                 {{"SDL_VIDEODRIVER", "dummy"},
+                                                  {"ALSOFT_DRIVERS", "null"},
+                                                  {"GADGET_OPEN_HELD_UP", c.openHeldUp ? "1" : "0"},
+                                                  {"GADGET_DEVICE_HELD_UP", c.deviceHeldUp ? "1" : "0"}});
+    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
     EXPECT_EQ(child.status, 0) << child.output;
     // Written without a line end: the early end flushes it.
     EXPECT_THAT(child.output, ::testing::HasSubstr("Main ran."));
+    const bool heldUp = c.openHeldUp || c.deviceHeldUp;
     const bool returned = child.output.find("RunProgram returned") != std::string::npos;
     const bool destructed = child.output.find("static destructors ran") != std::string::npos;
-    EXPECT_EQ(returned, !GetParam().openHeldUp) << child.output;
-    EXPECT_EQ(destructed, !GetParam().openHeldUp) << child.output;
+    EXPECT_EQ(returned, !heldUp) << child.output;
+    EXPECT_EQ(destructed, !heldUp) << child.output;
+    // One line for a device still held, none otherwise.
+    const auto first = child.output.find(HeldLine);
+    EXPECT_EQ(first != std::string::npos, c.deviceHeldUp) << child.output;
+    EXPECT_EQ(child.output.find(HeldLine, first + 1), std::string::npos) << child.output;
+    // The end waits a bounded time after Main: far less than a stuck worker's for ever, far more than a
+    // loaded machine adds to the bound.
+    const auto at = child.output.find("Main returned at ");
+    ASSERT_NE(at, std::string::npos) << child.output;
+    const auto mainReturned = std::chrono::nanoseconds(std::stoll(child.output.substr(at + 17)));
+    EXPECT_LT(ended - mainReturned, std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ProcessEndTest,
-                         ::testing::Values(EndCase{"OpenInFlight", true}, EndCase{"OpenDone", false}),
+                         ::testing::Values(EndCase{"OpenInFlight", true, false},
+                                           EndCase{"OpenDone", false, false},
+                                           EndCase{"DeviceCloseHeldUp", false, true}),
                          testsupport::CaseName());
 
 TEST(ProcessEndChild, Runs) {
@@ -188,25 +209,37 @@ TEST(ProcessEndChild, Runs) {
         ~Marker() { std::fputs("static destructors ran\n", stdout); }
     } marker;
     const bool heldUp = testsupport::ChildSetting("GADGET_OPEN_HELD_UP") == "1";
+    const bool deviceHeldUp = testsupport::ChildSetting("GADGET_DEVICE_HELD_UP") == "1";
+    // A wait that never ends, as a sound server that never answers holds one.
+    static const auto forEver = [] {
+        static std::mutex lock;
+        std::unique_lock guard(lock);
+        std::condition_variable().wait(guard, [] { return false; });
+    };
     if (heldUp) {
-        // An open that never ends, as a sound server that never answers holds one; the end of the run
-        // waits for it only briefly.
+        // The end of the run waits for the open only briefly.
         AudioOutputOpener::UseForTests(
             [] {
-                static std::mutex lock;
-                std::unique_lock guard(lock);
-                std::condition_variable().wait(guard, [] { return false; });
+                forEver();
                 return DefaultAudioOutput();
             },
             testsupport::ShortOpenBound);
     }
     char name[] = "Gadget";
     char* argv[] = {name, nullptr};
-    const int status = host::RunProgram(1, argv, [heldUp](const std::vector<std::string>&) {
+    const int status = host::RunProgram(1, argv, [heldUp, deviceHeldUp](const std::vector<std::string>&) {
         if (!heldUp) {
             AudioOutputOpener::WaitUntilSettled();
         }
+        if (deviceHeldUp) {
+            // A sound's output, disposed: its close is posted and held.
+            platform::AudioDeviceWork::BeforeEachJobForTests(forEver);
+            DefaultAudioOutput output = DefaultAudioOutput::Open();
+            ASSERT_NE(output.Device(), nullptr);
+        }
         std::cout << "Main ran.";
+        std::cout << "Main returned at " << std::chrono::steady_clock::now().time_since_epoch().count()
+                  << "\n";
     });
     UIApplication::Shutdown();
     std::cout << "RunProgram returned " << status << std::endl;
