@@ -124,6 +124,23 @@ void FollowPauseState() {
     }
 }
 
+// Makes no context current on the calling thread where `only` is (any, for null). Letting go of a
+// thread's context takes none of OpenAL Soft's locks; a context still held by a thread keeps its device
+// from being freed by its close, and a recording backend finishes its file only then.
+void LetGoOfThreadContext(ALCcontext* only) noexcept {
+    static const auto getThreadContext =
+        reinterpret_cast<PFNALCGETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+    static const auto setThreadContext =
+        reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+    if (getThreadContext == nullptr || setThreadContext == nullptr) {
+        return;
+    }
+    ALCcontext* const current = getThreadContext();
+    if (current != nullptr && (only == nullptr || current == only)) {
+        setThreadContext(nullptr);
+    }
+}
+
 // The device's close, on the device worker, releases the contexts still on it. No context is destroyed
 // first: OpenAL Soft holds its process-wide list lock while it destroys a device's last context and stops
 // the backend, which a stuck server never lets finish, and every ALC call of every thread would wait on it;
@@ -272,14 +289,7 @@ void DefaultAudioOutput::Close() noexcept {
     }
     listed = false;
     if (context != nullptr) {
-        // Letting go of a current context takes none of OpenAL Soft's locks.
-        static const auto getThreadContext =
-            reinterpret_cast<PFNALCGETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
-        static const auto setThreadContext =
-            reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-        if (getThreadContext != nullptr && setThreadContext != nullptr && getThreadContext() == context) {
-            setThreadContext(nullptr);
-        }
+        LetGoOfThreadContext(context);
         if (alcGetCurrentContext() == context) {
             alcMakeContextCurrent(nullptr);
         }
@@ -326,6 +336,8 @@ void CloseAtEnd(std::chrono::steady_clock::time_point deadline) noexcept {
 
 void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait) noexcept {
     const auto deadline = std::chrono::steady_clock::now() + setUpWait;
+    // The caller is the thread the sounds play on: its own hold on their context goes first.
+    LetGoOfThreadContext(nullptr);
     // Shared with the worker, which may outlive this call.
     struct Done {
         std::atomic<bool> value{false};

@@ -417,7 +417,9 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
     platform::AudioOutputOpener::WaitUntilSettled();
     DefaultAudioOutput output = DefaultAudioOutput::Open();
     ASSERT_FALSE(output.IsSilent());
-    ASSERT_TRUE(alcMakeContextCurrent(output.Context()));
+    // Current on this thread only, as a sound's context is: the thread's hold on it must not keep the
+    // device, and so its recording, from being finished.
+    ASSERT_TRUE(output.MakeCurrentOnThisThread());
 
     // An open held up on a worker, as a silent sound server holds one.
     std::mutex lock;
