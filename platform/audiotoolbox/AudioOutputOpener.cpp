@@ -256,10 +256,10 @@ void BeforeClosingDiscardedForTests(std::function<void()> hook) {
     slot.closingDiscarded = std::move(hook);
 }
 
-void WaitUntilSettled() {
+bool WaitUntilSettled(std::chrono::milliseconds bound) {
     Slot& slot = TheSlot();
     std::unique_lock guard(slot.lock);
-    slot.changed.wait(guard, [&] { return !slot.inFlight; });
+    return slot.changed.wait_for(guard, bound, [&] { return !slot.inFlight; });
 }
 
 } // namespace platform::AudioOutputOpener

@@ -59,7 +59,7 @@ void FailWorkerStartsForTests();
 // discarded while it opened.
 void BeforeClosingDiscardedForTests(std::function<void()> hook);
 
-// Tests only: waits, with no bound, until no open is in flight.
-void WaitUntilSettled();
+// Tests only: waits at most `bound` (real time) until no open is in flight; returns whether none is.
+bool WaitUntilSettled(std::chrono::milliseconds bound);
 
 } // namespace platform::AudioOutputOpener

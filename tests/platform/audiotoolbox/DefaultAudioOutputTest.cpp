@@ -10,6 +10,7 @@
 #include "platform/system/Console.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
 
@@ -119,7 +120,7 @@ TEST(BrokenOutputChild, GoesSilent) {
         const platform::AudioOutputStart start;
         if (!stalls) {
             // However slow the machine: the failure is known before the first sound asks.
-            platform::AudioOutputOpener::WaitUntilSettled();
+            ASSERT_OPENER_SETTLES("the start's open of the broken output");
         }
         const DefaultAudioOutput first = DefaultAudioOutput::Open();
         const DefaultAudioOutput second = DefaultAudioOutput::Open();
@@ -352,7 +353,7 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
     platform::PrepareAudioOutput();
     // However slow the machine: the device is open before it is asked for.
     platform::AudioOutputOpener::Begin();
-    platform::AudioOutputOpener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the open of the recorded device");
     DefaultAudioOutput output = DefaultAudioOutput::Open();
     ASSERT_FALSE(output.IsSilent());
     ASSERT_TRUE(alcMakeContextCurrent(output.Context()));
@@ -390,7 +391,7 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
         released = true;
     }
     changed.notify_all();
-    platform::AudioOutputOpener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the held-up open, released");
     platform::AudioOutputOpener::UseForTests({});
     testsupport::ChildTestDone(false);
 }
