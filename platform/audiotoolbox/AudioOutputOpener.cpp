@@ -34,6 +34,7 @@ struct Slot {
     bool workerStartFails = false; // tests only: starting a worker fails as at the thread limit
     // Tests only: run on the worker before it closes a discarded output.
     std::function<void()> closingDiscarded;
+    int takerWaits = 0; // tests only: takers that waited for an open in flight
 };
 
 // Why `opened` is no output to hand out; empty when it is one.
@@ -141,6 +142,7 @@ DefaultAudioOutput HandOutSilent(Slot& slot, std::unique_lock<std::mutex>& guard
 DefaultAudioOutput TakeFromTheWorker(Slot& slot, std::unique_lock<std::mutex>& guard) {
     BeginLocked(slot);
     if (slot.inFlight && !slot.waitedOut) {
+        ++slot.takerWaits;
         // Real time, not the platform clock: this bounds how long a library call may hold the caller up,
         // and a test's manual clock does not move while it runs.
         if (!slot.changed.wait_for(guard, slot.bound, [&] { return slot.output || !slot.inFlight; })) {
@@ -234,6 +236,7 @@ void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::millisec
     slot.taken = {};
     slot.workerStartFails = false;
     slot.closingDiscarded = {};
+    slot.takerWaits = 0;
 }
 
 void OpenOnTheCallerForTests(std::function<void(const DefaultAudioOutput&)> taken) {
@@ -260,6 +263,12 @@ bool WaitUntilSettled(std::chrono::milliseconds bound) {
     Slot& slot = TheSlot();
     std::unique_lock guard(slot.lock);
     return slot.changed.wait_for(guard, bound, [&] { return !slot.inFlight; });
+}
+
+int TakerWaitsForTests() {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    return slot.takerWaits;
 }
 
 } // namespace platform::AudioOutputOpener

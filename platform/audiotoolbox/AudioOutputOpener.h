@@ -62,4 +62,7 @@ void BeforeClosingDiscardedForTests(std::function<void()> hook);
 // Tests only: waits at most `bound` (real time) until no open is in flight; returns whether none is.
 bool WaitUntilSettled(std::chrono::milliseconds bound);
 
+// Tests only: how many takers have waited for an open in flight since the last UseForTests.
+int TakerWaitsForTests();
+
 } // namespace platform::AudioOutputOpener

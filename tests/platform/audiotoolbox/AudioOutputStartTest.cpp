@@ -159,11 +159,11 @@ TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenIt
     EXPECT_LT(*said - start, Cap) << "the open in flight was waited for far longer than its bound";
     ExpectSilentButPlayable(first);
     EXPECT_TRUE(Opener::InFlight());
-    // The open in flight has kept one taker waiting its whole bound: the next is not held up, and no
-    // second open begins beside it.
-    const auto secondStart = Clock::now();
+    ASSERT_EQ(Opener::TakerWaitsForTests(), 1);
+    // The open in flight has kept one taker waiting its whole bound: the next does not wait for it at all,
+    // and no second open begins beside it.
     const DefaultAudioOutput second = DefaultAudioOutput::Open();
-    EXPECT_LT(Clock::now() - secondStart, Cap) << "the next taker was held up";
+    EXPECT_EQ(Opener::TakerWaitsForTests(), 1) << "the next taker waited for the open in flight again";
     ExpectSilentButPlayable(second);
     EXPECT_EQ(opens, 1);
     ASSERT_THAT(console, ElementsAre(HasSubstr("it was still opening after 50 ms")));
