@@ -67,6 +67,7 @@ function(gadget_test target)
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>"
                     "-DEMULATOR=$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>"
+                    "-DRUNNER=${PROJECT_SOURCE_DIR}/tests/support/run-suite"
                     "-DTEST_FILE=${suite_tests}" "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
                     "-DFIXTURES=${fixtures}" "-DBUNDLE=${GADGET_BUNDLE_DIR}"
                     -P "${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake"

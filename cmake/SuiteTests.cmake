@@ -1,8 +1,10 @@
 # Run after a test program is built (cmake -P): lists its tests and writes a ctest file with one test per
-# suite, each running the suite's tests in one process. Child suites (names ending in Child) run inside
-# their parent tests only, so they get no entry.
+# suite, each running the suite's tests in one process through RUNNER (tests/support/run-suite), which
+# names the failed and skipped tests and exits with 77, a skip to ctest, when all of them skipped. Child
+# suites (names ending in Child) run inside their parent tests only, so they get no entry.
 #   PROGRAM    the test program
 #   EMULATOR   what runs it (may be empty)
+#   RUNNER     the suite runner
 #   TEST_FILE  the ctest file to write
 #   WORKING_DIRECTORY, FIXTURES, BUNDLE   as for the program's other tests
 if(EMULATOR)
@@ -40,13 +42,14 @@ endif()
 set(script "")
 foreach(suite IN LISTS suites)
     set(name "${suite}.*")
-    string(APPEND script "add_test([==[${name}]==]")
+    string(APPEND script "add_test([==[${name}]==] [==[${RUNNER}]==] [==[${suite}]==]")
     foreach(word IN LISTS command)
         string(APPEND script " [==[${word}]==]")
     endforeach()
     string(APPEND script " [==[--gtest_filter=${suite}.*]==])\n")
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES"
         " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
+        " SKIP_RETURN_CODE 77"
         " ENVIRONMENT [==[GADGET_FIXTURES=${FIXTURES}]==]"
         " ENVIRONMENT_MODIFICATION [==[GADGET_BUNDLE=set:${BUNDLE}]==])\n")
 endforeach()

@@ -36,6 +36,7 @@ struct Slot {
     bool workerStartFails = false; // tests only: starting a worker fails as at the thread limit
     // Tests only: run on the worker before it closes a discarded output.
     std::function<void()> closingDiscarded;
+    int takerWaits = 0; // tests only: takers that waited for an open in flight
 };
 
 // Why `opened` is no output to hand out; empty when it is one.
@@ -153,6 +154,7 @@ DefaultAudioOutput TakeFromTheWorker(Slot& slot, std::unique_lock<std::mutex>& g
     // test's manual clock does not move while it runs.
     const auto deadline = std::chrono::steady_clock::now() + slot.bound;
     if (slot.inFlight && !slot.waitedOut) {
+        ++slot.takerWaits;
         if (!slot.changed.wait_until(guard, deadline, [&] { return slot.output || !slot.inFlight; })) {
             slot.waitedOut = true;
         }
@@ -253,6 +255,7 @@ void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::millisec
     slot.taken = {};
     slot.workerStartFails = false;
     slot.closingDiscarded = {};
+    slot.takerWaits = 0;
 }
 
 void OpenOnTheCallerForTests(std::function<void(const DefaultAudioOutput&)> taken) {
@@ -275,14 +278,23 @@ void BeforeClosingDiscardedForTests(std::function<void()> hook) {
     slot.closingDiscarded = std::move(hook);
 }
 
-void WaitUntilSettled() {
+bool WaitUntilSettled(std::chrono::milliseconds bound) {
     Slot& slot = TheSlot();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     {
         std::unique_lock guard(slot.lock);
-        slot.changed.wait(guard, [&] { return !slot.inFlight; });
+        if (!slot.changed.wait_until(guard, deadline, [&] { return !slot.inFlight; })) {
+            return false;
+        }
     }
     // The device jobs the open may have posted (a device opened in the background is paused by them).
-    AudioDeviceWork::WaitUntilIdle(std::chrono::steady_clock::now() + std::chrono::minutes(10));
+    return AudioDeviceWork::WaitUntilIdle(deadline);
+}
+
+int TakerWaitsForTests() {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    return slot.takerWaits;
 }
 
 } // namespace platform::AudioOutputOpener

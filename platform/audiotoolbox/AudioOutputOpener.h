@@ -61,7 +61,11 @@ void FailWorkerStartsForTests();
 // discarded while it opened.
 void BeforeClosingDiscardedForTests(std::function<void()> hook);
 
-// Tests only: waits, with no bound, until no open is in flight, and then for the device jobs it posted.
-void WaitUntilSettled();
+// Tests only: waits at most `bound` (real time) until no open is in flight and the device jobs it posted
+// have run; returns whether they have.
+bool WaitUntilSettled(std::chrono::milliseconds bound);
+
+// Tests only: how many takers have waited for an open in flight since the last UseForTests.
+int TakerWaitsForTests();
 
 } // namespace platform::AudioOutputOpener

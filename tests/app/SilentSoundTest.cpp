@@ -12,6 +12,7 @@
 #include "tests/support/CafBuilder.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
 
@@ -88,7 +89,7 @@ TEST(SilentSoundChild, Plays) {
     if (!stalls) {
         // However slow the machine: the failure is known before the first sound asks.
         platform::AudioOutputOpener::Begin();
-        platform::AudioOutputOpener::WaitUntilSettled();
+        ASSERT_OPENER_SETTLES("the open of the broken output");
     }
     for (int round = 0; round < 2; ++round) {
         OpenALSound sound(path);

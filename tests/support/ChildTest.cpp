@@ -72,25 +72,33 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
         }
     }
     variables["GADGET_CHILD_TEST"] = "1";
-    // Everything the child needs is made before the fork: after it, only exec.
-    std::vector<std::string> texts;
+    std::vector<std::string> environment;
     for (const auto& [name, value] : variables) {
-        texts.push_back(name + "=" + value);
+        environment.push_back(name + "=" + value);
     }
+    return RunWithDeadline("RunChildTest: " + test, {"/proc/self/exe", "--gtest_filter=" + test}, environment,
+                           deadline);
+}
+
+ChildResult RunWithDeadline(const std::string& name, std::vector<std::string> args,
+                            std::vector<std::string> environmentTexts, std::chrono::milliseconds deadline) {
+    // Everything the child needs is made before the fork: after it, only exec.
     std::vector<char*> environment;
-    for (std::string& text : texts) {
+    for (std::string& text : environmentTexts) {
         environment.push_back(text.data());
     }
     environment.push_back(nullptr);
-    std::string program = "/proc/self/exe";
-    std::string filter = "--gtest_filter=" + test;
-    char* argv[] = {program.data(), filter.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
 
     // Close-on-exec, so that no other process this program starts meanwhile holds the child's output open;
     // the child's own copies on its standard streams are made by dup2, which clears the flag.
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("RunChildTest: no pipe: " + std::string(std::strerror(errno)));
+        throw std::runtime_error(name + ": no pipe: " + std::string(std::strerror(errno)));
     }
     std::cout.flush();
     std::cerr.flush();
@@ -100,7 +108,7 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
         const std::string reason = std::strerror(errno);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        throw std::runtime_error("RunChildTest: no fork: " + reason);
+        throw std::runtime_error(name + ": no fork: " + reason);
     }
     if (child == 0) {
         // A group of its own, so that what the child starts is killed with it; and it goes when the
@@ -112,7 +120,7 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
         }
         dup2(pipeEnds[1], STDOUT_FILENO);
         dup2(pipeEnds[1], STDERR_FILENO);
-        execve(program.c_str(), argv, environment.data());
+        execve(argv[0], argv.data(), environment.data());
         _exit(127);
     }
     // Also here, so that the group exists whichever of the two runs first (it fails harmlessly once the
@@ -140,7 +148,7 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
             kill(-child, SIGKILL);
             waitpid(child, nullptr, 0);
             close(output);
-            throw std::runtime_error("RunChildTest: poll: " + reason);
+            throw std::runtime_error(name + ": poll: " + reason);
         }
         open = ReadSome(output, result.output);
     }
@@ -173,9 +181,8 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
         }
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        ADD_FAILURE() << "RunChildTest: " << test << " was still running after " << deadline.count()
-                      << " ms, waiting for " << awaited
-                      << "; killed it and its process group. Its output so far:\n"
+        ADD_FAILURE() << name << " was still running after " << deadline.count() << " ms, waiting for "
+                      << awaited << "; killed it and its process group. Its output so far:\n"
                       << result.output;
     }
     close(output);

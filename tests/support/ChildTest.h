@@ -42,6 +42,12 @@ constexpr std::chrono::milliseconds ChildTestDeadline{std::chrono::seconds(120)}
 ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& changes,
                          std::chrono::milliseconds deadline = ChildTestDeadline);
 
+// What RunChildTest does for any program: runs `args` (the first a path) with exactly `environment` (each
+// "NAME=value"), in a process group of its own, and reads its standard output and error. Past `deadline` it
+// is killed with its group, and the calling test fails naming it (`name`), with what it wrote so far.
+ChildResult RunWithDeadline(const std::string& name, std::vector<std::string> args,
+                            std::vector<std::string> environment, std::chrono::milliseconds deadline);
+
 // Inside the child: the value of a variable the parent set (empty when unset).
 std::string ChildSetting(const std::string& name);
 

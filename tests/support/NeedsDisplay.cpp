@@ -3,17 +3,22 @@
 // (-displayfd), so nothing guesses a free number, writes an authority file or waits a fixed time.
 #include "tests/support/NeedsDisplay.h"
 
+#include "tests/support/ChildTest.h"
+
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -69,23 +74,12 @@ int WaitFor(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs argv with the environment `environment` (each "NAME=value") and returns its exit status.
-int Run(std::vector<std::string> args, std::vector<std::string> environment) {
-    auto argv = Pointers(args);
-    auto envp = Pointers(environment);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        return -1;
-    }
-    return WaitFor(child);
-}
-
 // Set, in the run RerunUnderXvfb(serverArgs) starts, to the server's arguments.
 constexpr const char* ServerArgsVariable = "GADGET_TEST_XVFB_ARGS";
 
-std::string CurrentTestFilter() {
+std::string CurrentTestName() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    return std::string(test->test_suite_name()) + "." + test->name();
 }
 
 std::string Self() {
@@ -96,6 +90,9 @@ std::string Self() {
 // the test's process die first.
 class XServer {
 public:
+    // Its start takes well under a second: far more is a server that is stuck.
+    static constexpr std::chrono::seconds StartBound{60};
+
     explicit XServer(const std::string& serverArgs) {
         // Without GLX, which nothing of ours draws through (GL is EGL's surfaceless platform, the window
         // SDL's software surface): loading the server's GL driver would be a good part of its start.
@@ -147,11 +144,30 @@ public:
             // The number and a newline, once it takes connections; end of file when it failed.
             std::string said;
             char buffer[32];
-            for (ssize_t got; (got = read(ready[0], buffer, sizeof buffer)) != 0;) {
-                if (got < 0) {
+            const auto end = std::chrono::steady_clock::now() + StartBound;
+            bool late = false;
+            bool ended = false; // it closed its end: it has failed, and exits
+            for (;;) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+                pollfd readable{ready[0], POLLIN, 0};
+                const int polled = poll(&readable, 1, int(std::max<long long>(left.count(), 0)));
+                if (polled == 0) {
+                    late = true;
+                    break;
+                }
+                if (polled < 0) {
                     if (errno == EINTR) {
                         continue;
                     }
+                    break;
+                }
+                const ssize_t got = read(ready[0], buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0) {
+                    ended = got == 0;
                     break;
                 }
                 said.append(buffer, std::size_t(got));
@@ -164,13 +180,19 @@ public:
                 number.find_first_not_of("0123456789") == std::string::npos) {
                 display = ":" + number;
             } else {
+                // One that is not exiting of itself is stopped: its wait below has no other end.
+                if (!ended) {
+                    kill(server, SIGKILL);
+                }
                 const int status = WaitFor(server);
                 server = -1;
                 std::string output(4096, '\0');
                 const ssize_t got = pread(logFd, output.data(), output.size(), 0);
                 output.resize(got > 0 ? std::size_t(got) : 0);
-                failure =
-                    "it ended (status " + std::to_string(status) + ") without a display; it said:\n" + output;
+                failure = (late ? "it named no display within " + std::to_string(StartBound.count()) +
+                                      " s and was killed"
+                                : "it ended (status " + std::to_string(status) + ") without a display") +
+                          "; it said:\n" + output;
             }
         }
         close(ready[0]);
@@ -211,7 +233,14 @@ int RerunInXServer(const std::string& serverArgs, const std::vector<std::string>
     }
     environment.push_back("DISPLAY=" + x.display);
     environment.insert(environment.end(), extra.begin(), extra.end());
-    return Run({Self(), CurrentTestFilter()}, environment);
+    const ChildResult run =
+        RunWithDeadline("RerunUnderXvfb: " + CurrentTestName() + " in Xvfb " + serverArgs,
+                        {Self(), "--gtest_filter=" + CurrentTestName()}, environment, ChildTestDeadline);
+    // A run killed at its deadline has failed the test with its output already.
+    if (!run.killed) {
+        std::cout << run.output << std::flush;
+    }
+    return run.status;
 }
 
 } // namespace

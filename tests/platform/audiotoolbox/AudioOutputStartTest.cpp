@@ -10,6 +10,7 @@
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
+#include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 
 #include <gmock/gmock.h>
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override {
         OpenGate();
-        Opener::WaitUntilSettled();
+        ASSERT_OPENER_SETTLES("the test's last open, its gate opened");
         Opener::UseForTests({});
         for (DefaultAudioOutput& output : opened) {
             output = DefaultAudioOutput();
@@ -123,7 +124,7 @@ TEST_F(AudioOutputStartTest, OneStartAtATimeAndItsEndClosesAnUntakenOutput) {
     {
         const AudioOutputStart start;
         EXPECT_THROW(AudioOutputStart second, platform::InvalidOperationException);
-        Opener::WaitUntilSettled();
+        ASSERT_OPENER_SETTLES("the start's open");
         EXPECT_EQ(opens, 1);
         // Nobody takes this start's output: its end closes it.
     }
@@ -158,11 +159,11 @@ TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenIt
     EXPECT_LT(*said - start, Cap) << "the open in flight was waited for far longer than its bound";
     ExpectSilentButPlayable(first);
     EXPECT_TRUE(Opener::InFlight());
-    // The open in flight has kept one taker waiting its whole bound: the next is not held up, and no
-    // second open begins beside it.
-    const auto secondStart = Clock::now();
+    ASSERT_EQ(Opener::TakerWaitsForTests(), 1);
+    // The open in flight has kept one taker waiting its whole bound: the next does not wait for it at all,
+    // and no second open begins beside it.
     const DefaultAudioOutput second = DefaultAudioOutput::Open();
-    EXPECT_LT(Clock::now() - secondStart, Cap) << "the next taker was held up";
+    EXPECT_EQ(Opener::TakerWaitsForTests(), 1) << "the next taker waited for the open in flight again";
     ExpectSilentButPlayable(second);
     EXPECT_EQ(opens, 1);
     ASSERT_THAT(console, ElementsAre(HasSubstr("it was still opening after 50 ms")));
@@ -170,7 +171,7 @@ TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenIt
     EXPECT_THAT(console[0], HasSubstr("running without sound"));
 
     OpenGate();
-    Opener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the open held up, its gate opened");
     const DefaultAudioOutput late = DefaultAudioOutput::Open();
     EXPECT_FALSE(late.IsSilent());
     EXPECT_NE(late.Context(), nullptr);
@@ -183,7 +184,7 @@ TEST_F(AudioOutputStartTest, AStartThatEndsWhileItsOpenIsHeldUpLeavesItAndItsOut
     { const AudioOutputStart start; }
     EXPECT_TRUE(Opener::InFlight()) << "the start's end waited for its worker";
     OpenGate();
-    Opener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the ended start's open, its gate opened");
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "the late output was not closed";
     // Nothing was kept: the next open is a fresh one.
     const DefaultAudioOutput output = DefaultAudioOutput::Open();
@@ -225,7 +226,7 @@ TEST_F(AudioOutputStartTest, ADiscardWhileTheWorkerClosesADiscardedOutputLeavesT
     // The end of a run: the open in flight is to close its output when it arrives.
     Opener::Discard();
     OpenGate();
-    Opener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the discarded open, its gate opened");
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "the discarded output was not closed";
 

@@ -11,6 +11,7 @@
 #include "platform/system/Console.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
 
@@ -120,7 +121,7 @@ TEST(BrokenOutputChild, GoesSilent) {
         const platform::AudioOutputStart start;
         if (!stalls) {
             // However slow the machine: the failure is known before the first sound asks.
-            platform::AudioOutputOpener::WaitUntilSettled();
+            ASSERT_OPENER_SETTLES("the start's open of the broken output");
         }
         const DefaultAudioOutput first = DefaultAudioOutput::Open();
         const DefaultAudioOutput second = DefaultAudioOutput::Open();
@@ -414,7 +415,7 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
     platform::PrepareAudioOutput();
     // However slow the machine: the device is open before it is asked for.
     platform::AudioOutputOpener::Begin();
-    platform::AudioOutputOpener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the open of the recorded device");
     DefaultAudioOutput output = DefaultAudioOutput::Open();
     ASSERT_FALSE(output.IsSilent());
     // Current on this thread only, as a sound's context is: the thread's hold on it must not keep the
@@ -454,7 +455,7 @@ TEST(CloseOpenAudioOutputsChild, ClosesTheOpenDevice) {
         released = true;
     }
     changed.notify_all();
-    platform::AudioOutputOpener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the held-up open, released");
     platform::AudioOutputOpener::UseForTests({});
     testsupport::ChildTestDone(false);
 }

@@ -13,6 +13,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/NeedsDisplay.h"
+#include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 
 #include <SDL.h>
@@ -66,7 +67,7 @@ protected:
         });
     }
     void TearDown() override {
-        AudioOutputOpener::WaitUntilSettled();
+        ASSERT_OPENER_SETTLES("the test's last open");
         AudioOutputOpener::UseForTests({});
         for (auto& [name, value] : saved) {
             if (value) {
@@ -105,7 +106,7 @@ TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWa
     const int status = host::RunProgram(1, argv, [&](const std::vector<std::string>&) {
         called = true;
         // However slow the machine, the run ends with no open in flight, and returns.
-        AudioOutputOpener::WaitUntilSettled();
+        OPENER_SETTLES_OR_THE_PROCESS_ENDS("the start-up's open, before Main returns");
     });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, row.status) << said;
@@ -136,7 +137,7 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
         drawable = context.MakeCurrent() && EglContext::ClearCurrent();
         // The output started for the first sound is there to take, opened (waited for here, so that a
         // slow machine cannot make it late).
-        AudioOutputOpener::WaitUntilSettled();
+        OPENER_SETTLES_OR_THE_PROCESS_ENDS("the start-up's open, before the first sound");
         const DefaultAudioOutput started = DefaultAudioOutput::Open();
         soundOpened = !started.IsSilent() && started.Context() != nullptr;
     });
@@ -144,7 +145,7 @@ TEST(ProcessEntryTest, StartsInTheBundleWithSoundOutputAndCallsMain) {
     // The start ended with the run: another may begin. Its open is waited for, so that the process
     // never ends with a worker inside OpenAL, however slow the machine.
     EXPECT_NO_THROW(AudioOutputStart());
-    AudioOutputOpener::WaitUntilSettled();
+    ASSERT_OPENER_SETTLES("the second start's open");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(received, (std::vector<std::string>{"--flag"}));
     EXPECT_TRUE(soundOpened);
@@ -229,7 +230,7 @@ TEST(ProcessEndChild, Runs) {
     char* argv[] = {name, nullptr};
     const int status = host::RunProgram(1, argv, [heldUp, deviceHeldUp](const std::vector<std::string>&) {
         if (!heldUp) {
-            AudioOutputOpener::WaitUntilSettled();
+            ASSERT_OPENER_SETTLES("the start-up's open, before Main returns");
         }
         if (deviceHeldUp) {
             // A sound's output, disposed: its close is posted and held.

@@ -18,9 +18,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -57,6 +59,9 @@ private:
 
 class WindowedHostTest : public ::testing::Test {
 protected:
+    // How long a test passes the loop for what it waits for: far above any machine's time.
+    static constexpr std::chrono::seconds PassBound{10};
+
     void SetUp() override {
         UIApplication::Shutdown();
         NSRunLoop::MainRunLoop()->ClaimMainThread();
@@ -89,7 +94,7 @@ protected:
     bool Pass() { return host->RunOnce(*UIApplication::SharedApplication()); }
     // Passes until `holds`, for at most a bound far above any machine's time.
     bool PassUntil(const std::function<bool()>& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + PassBound;
         while (!holds()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -361,8 +366,11 @@ TEST_P(WindowedHostBackgroundTest, HiddenDrawsAndMixesNothingButRunsTheMainThrea
     Send(true);
     ASSERT_TRUE(PassUntil([&] { return host->InBackground(); })) << "the window never went";
     EXPECT_EQ(recorder->log, (std::vector<std::string>{"began 10,10", "cancelled 10,10"}));
-    // What another thread asks of the main thread runs; the change it makes is not composed.
+    // What another thread asks of the main thread runs; the change it makes is not composed. The worker
+    // waits until its work has run: work that never runs is dropped with the loop's reset, which releases
+    // the worker, so that the test fails saying so instead of hanging in the join.
     bool ran = false;
+    std::atomic<bool> returned{false};
     std::thread worker([&] {
         PerformOnMainThread(
             [&] {
@@ -370,10 +378,27 @@ TEST_P(WindowedHostBackgroundTest, HiddenDrawsAndMixesNothingButRunsTheMainThrea
                 ran = true;
             },
             true);
+        returned = true;
     });
     const bool workRan = PassUntil([&] { return ran; });
+    const auto released = std::chrono::steady_clock::now() + PassBound;
+    while (!returned && std::chrono::steady_clock::now() < released) {
+        if (!workRan) {
+            NSRunLoop::MainRunLoop()->Reset();
+        }
+        Pass();
+        SDL_Delay(1);
+    }
+    if (!returned) {
+        // A worker that outlives the test's objects would touch them: nothing is left to do but stop.
+        std::cerr << "the worker's PerformOnMainThread(…, true) did not return, even with its work dropped"
+                  << std::endl;
+        std::abort();
+    }
     worker.join();
-    ASSERT_TRUE(workRan);
+    ASSERT_TRUE(workRan) << "the work another thread handed to the main thread did not run in the background "
+                            "within "
+                         << PassBound.count() << " s";
     // No timer fires, though it is due.
     const int firedHidden = fired;
     ASSERT_TRUE(PassUntil([&] { return timer->FireDate() <= Clock::Now(); }));
