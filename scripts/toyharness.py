@@ -223,13 +223,17 @@ def close_window(window, display=None):
 
 def wave_state(path):
     """OpenAL Soft's wave writer fills in the RIFF and data sizes only when the device closes; an open
-    device leaves them 0xFFFFFFFF, and samples follow the header once the device has run. Returns
-    (state, detail): state "missing", "no wave", "open", "empty" (closed without samples) or "closed"."""
+    device leaves them 0xFFFFFFFF (or the file empty, before its header), and samples follow the header
+    once the device has run. Returns (state, detail): state "missing", "no wave", "open", "empty" (closed
+    without samples) or "closed"."""
     try:
         with open(path, "rb") as wave:
             data = wave.read()
     except OSError:
         return "missing", "the toy wrote no sound output"
+    if not data:
+        # Opened, and ended before its first write.
+        return "open", "the sound output was left open before its header was written (an empty file)"
     if len(data) < 44 or data[:4] != b"RIFF":
         return "no wave", f"the sound output is no wave file ({len(data)} bytes)"
     riff_size = struct.unpack("<I", data[4:8])[0]
