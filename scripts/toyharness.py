@@ -11,6 +11,7 @@ import os
 import re
 import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -38,6 +39,8 @@ class XServer:
     servers starting beside it)."""
 
     def __init__(self, screen="1280x1024x24", more=()):
+        # The socket lose() holds the display number with, closed by kill().
+        self.held = None
         read, write = os.pipe()
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten",
                                          "tcp", "-noreset", *more], pass_fds=[write],
@@ -60,32 +63,30 @@ class XServer:
         finally:
             os.close(read)
         self.display = ":" + number.decode().strip()
-        # The lock file lose() left naming this process, removed by kill().
-        self.held = None
 
     def lose(self):
-        """Kills the server as a crash would, its display number held until kill(): the lock file is made
-        to name this process first, so that no X server starting meanwhile takes the number, and a client
-        that connects only now finds nobody there rather than another server."""
-        number = self.display[1:]
-        handle, held = tempfile.mkstemp(dir="/tmp", prefix=f".X{number}-held.")
-        with os.fdopen(handle, "w") as file:
-            file.write(f"{os.getpid():10d}\n")
-        os.chmod(held, 0o444)
-        os.rename(held, f"/tmp/.X{number}-lock")
-        self.held = f"/tmp/.X{number}-lock"
-        self.kill()
+        """Kills the server as a crash would, and holds its display number until kill(): its abstract
+        socket name is bound again at once, and left unlistened, so that an X server starting meanwhile
+        takes another number and a client that connects only now is refused, as by a dead server. Returns
+        False when another server took the number in the moment between (the case cannot be judged)."""
+        self.process.kill()
+        self.process.wait()
+        held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            held.bind(f"\0/tmp/.X11-unix/X{self.display[1:]}")
+        except OSError:
+            held.close()
+            return False
+        self.held = held
+        return True
 
     def kill(self):
+        """Kills the server, and frees the display number lose() held."""
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
         if self.held is not None:
-            # The dead server's socket first, then the number is free again.
-            socket_path = f"/tmp/.X11-unix/X{self.display[1:]}"
-            if os.path.exists(socket_path):
-                os.remove(socket_path)
-            os.remove(self.held)
+            self.held.close()
             self.held = None
 
     def __enter__(self):
