@@ -29,11 +29,11 @@ def launch(name, index, measure):
     is ended by SIGTERM. Returns the figure; exits the bench on a failure or an unclean end."""
     with th.Toy() as toy:
         figure, failure = measure(toy)
-        if toy.running():
-            try:
-                toy.end("SIGTERM")
-            except th.Failure as end_failure:
-                sys.exit(f"{name}: launch {index}: {end_failure}")
+        try:
+            toy.end("SIGTERM")
+        except th.Failure as end_failure:
+            # The toy ended before its quit, or did not end after it.
+            failure = (f"{failure}; " if failure else "") + str(end_failure)
         stderr = toy.stderr_text()
     if failure is not None:
         sys.exit(f"{name}: launch {index}: {failure} (exit status {toy.status}); standard error:\n{stderr}")

@@ -1,15 +1,17 @@
 # What the windowed checks and the launch benchmarks share: an X server of their own, the toy started with
 # its reveal line on and its standard output read for a line until a deadline, its window found by its
-# process id, the close button a window manager sends, a window manager (openbox) and whether it shows the
-# window, the window sent to the background and back, its end waited for, the sound output's wave file, the window's picture from an xwd dump, the
-# bundle's loading image, and what the revealed interface must show. Every wait ends at an
-# event or at a bound far above what any machine takes; nothing waits a time that stands for an event.
+# process id, whether the X server shows it, the close button a window manager sends, a window manager
+# (openbox), the window sent to the background and back, its end waited for, the sound output's wave file,
+# the window's picture from an xwd dump, looked at until it shows what is asked, the bundle's loading
+# image, and what the revealed interface must show. Every wait ends at an event or at a bound far above
+# what any machine takes; nothing waits a time that stands for an event.
 import ctypes
 import json
 import os
 import re
 import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -37,6 +39,8 @@ class XServer:
     servers starting beside it)."""
 
     def __init__(self, screen="1280x1024x24", more=()):
+        # The socket lose() holds the display number with, closed by kill().
+        self.held = None
         read, write = os.pipe()
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten",
                                          "tcp", "-noreset", *more], pass_fds=[write],
@@ -60,16 +64,80 @@ class XServer:
             os.close(read)
         self.display = ":" + number.decode().strip()
 
+    def lose(self):
+        """Kills the server as a crash would, and holds its display number until kill(): its abstract
+        socket name is bound again at once, and left unlistened, so that an X server starting meanwhile
+        takes another number and a client that connects only now is refused, as by a dead server. Returns
+        False when another server took the number in the moment between (the case cannot be judged)."""
+        self.process.kill()
+        self.process.wait()
+        held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            held.bind(f"\0/tmp/.X11-unix/X{self.display[1:]}")
+        except OSError:
+            held.close()
+            return False
+        self.held = held
+        return True
+
     def kill(self):
+        """Kills the server, and frees the display number lose() held."""
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        if self.held is not None:
+            self.held.close()
+            self.held = None
 
     def __enter__(self):
         return self
 
     def __exit__(self, *_):
         self.kill()
+
+
+class Viewable:
+    """Asks the X server whether a window is viewable, over a connection of its own: a round trip, so the
+    answer is the server's state now, cheap enough to ask every millisecond."""
+
+    class Attributes(ctypes.Structure):
+        # XWindowAttributes as far as map_state; the rest is room for what follows it.
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                    ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                    ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                    ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                    ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                    ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                    ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
+                    ("rest", ctypes.c_byte * 256)]
+
+    IS_VIEWABLE = 2
+
+    def __init__(self, display=None):
+        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                ctypes.POINTER(Viewable.Attributes)]
+        self.x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window that goes between its look-up and the question is an error to ignore, not to exit on.
+        self.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
+        self.x.XSetErrorHandler(ctypes.cast(self.handler, ctypes.c_void_p))
+        self.connection = self.x.XOpenDisplay(display.encode() if display else None)
+        if not self.connection:
+            raise Failure(f"cannot open the display {display or os.environ.get('DISPLAY', '')}")
+
+    def __call__(self, window):
+        attributes = Viewable.Attributes()
+        if not self.x.XGetWindowAttributes(self.connection, window, ctypes.byref(attributes)):
+            return False
+        return attributes.map_state == Viewable.IS_VIEWABLE
+
+    def close(self):
+        if self.connection:
+            self.x.XCloseDisplay(self.connection)
+            self.connection = None
 
 
 def window_of(pid, display=None):
@@ -156,13 +224,17 @@ def close_window(window, display=None):
 
 def wave_state(path):
     """OpenAL Soft's wave writer fills in the RIFF and data sizes only when the device closes; an open
-    device leaves them 0xFFFFFFFF, and samples follow the header once the device has run. Returns
-    (state, detail): state "missing", "no wave", "open", "empty" (closed without samples) or "closed"."""
+    device leaves them 0xFFFFFFFF (or the file empty, before its header), and samples follow the header
+    once the device has run. Returns (state, detail): state "missing", "no wave", "open", "empty" (closed
+    without samples) or "closed"."""
     try:
         with open(path, "rb") as wave:
             data = wave.read()
     except OSError:
         return "missing", "the toy wrote no sound output"
+    if not data:
+        # Opened, and ended before its first write.
+        return "open", "the sound output was left open before its header was written (an empty file)"
     if len(data) < 44 or data[:4] != b"RIFF":
         return "no wave", f"the sound output is no wave file ({len(data)} bytes)"
     riff_size = struct.unpack("<I", data[4:8])[0]
@@ -252,6 +324,52 @@ def shoot(window, display=None, folder=None):
         if taken.returncode != 0:
             raise Failure(f"xwd could not dump window {window}: {taken.stderr.strip()}")
         return read_xwd(dump.name)
+
+
+class Sight:
+    """What look() saw: the picture that held, what `until` said of it, the window it was taken of, the
+    moment (monotonic) its dump began, and how many dumps were taken in all."""
+
+    def __init__(self, picture, figures, window, taken, shots):
+        self.picture, self.figures, self.window, self.taken, self.shots = picture, figures, window, taken, shots
+
+
+def look(toy, until, what, window=None, timeout=START_TIMEOUT_S, every=0.05, folder=None):
+    """Shoots the toy's window until `until(picture)` returns (True, figures); returns that Sight. Between
+    dumps the toy's output is read for `every` seconds, leaving the machine to the toy (0: one dump after
+    another). With `window` None the toy's window is looked up before each dump, since the toy may make it
+    again in another visual. A dump the X server refuses (the window went meanwhile) is one that does not
+    hold. Fails with `what` and the last figures when the toy ends or the bound passes first."""
+    deadline = time.monotonic() + timeout
+    figures, shots = "no window appeared", 0
+    while True:
+        shown = window if window is not None else toy.window(max(deadline - time.monotonic(), 0))
+        if shown is not None:
+            taken = time.monotonic()
+            shots += 1
+            try:
+                picture = shoot(shown, toy.display, folder)
+            except Failure as failure:
+                figures = str(failure)
+            else:
+                holds, figures = until(picture)
+                if holds:
+                    return Sight(picture, figures, shown, taken, shots)
+        if not toy.pump(time.monotonic() + every):
+            raise Failure(f"{what} ({figures}): the toy ended with status {toy.status}")
+        if time.monotonic() > deadline:
+            raise Failure(f"{what} within {timeout:.0f} s ({figures})")
+
+
+def at_rest(toy, window, what, timeout=START_TIMEOUT_S, folder=None):
+    """The window's picture once two dumps in a row, 50 ms apart, show the same."""
+    previous = [None]
+
+    def same(picture):
+        alike = previous[0] is not None and picture.rows == previous[0].rows
+        previous[0] = picture
+        return alike, "still changing"
+    return look(toy, same, what, window, timeout, folder=folder).picture
 
 
 def read_png(path):
@@ -375,32 +493,33 @@ def interface_problems(picture, bundle=None):
     return problems
 
 
+# The quit signals at their defaults in the toy, as a desktop starts programs, whatever the harness was
+# started with (a shell's background job ignores SIGINT, and the toy keeps an ignored signal ignored).
+# Through env, which then runs the toy in its own process: a preexec_fn is not safe where the harness
+# starts toys from several threads.
+DEFAULT_QUIT_SIGNALS = ("env", "--default-signal=HUP,INT,TERM")
+
+
 class Toy:
     """One launch of the toy with its reveal line on. Its standard output, when piped, is read by the
     harness as it waits (so the pipe never fills and stalls the toy); standard error goes to a file. Its
-    end is seen at once (a pidfd) and reaped with its resource use, whose peak resident size is kept."""
+    end is seen at once (a pidfd) and reaped, by this class alone, with its resource use, whose peak
+    resident size is kept. `closed` names standard streams (0, 1, 2) the toy starts with closed."""
 
     def __init__(self, command=None, environment=None, display=None, stdin=subprocess.DEVNULL,
-                 stdout=subprocess.PIPE, stderr=None, preexec_fn=None):
+                 stdout=subprocess.PIPE, stderr=None, closed=()):
         environment = dict(os.environ if environment is None else environment, GADGET_REPORT_REVEAL="1")
         if display:
             environment["DISPLAY"] = display
             environment.pop("WAYLAND_DISPLAY", None)
         self.display = environment.get("DISPLAY")
         self.stderr_file = tempfile.TemporaryFile() if stderr is None else None
-
-        def child():
-            # As a desktop starts programs: the quit signals at their defaults, whatever the harness was
-            # started with (a shell's background job ignores SIGINT, and the toy keeps an ignored signal
-            # ignored).
-            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-                signal.signal(number, signal.SIG_DFL)
-            if preexec_fn is not None:
-                preexec_fn()
-
-        self.process = subprocess.Popen(list(command or [APP]), env=environment, stdin=stdin, stdout=stdout,
-                                        stderr=stderr if stderr is not None else self.stderr_file,
-                                        preexec_fn=child)
+        # A shell closes them and replaces itself by the toy, so the toy keeps the process.
+        closing = ("sh", "-c", "exec " + " ".join(f"{number}<&-" for number in closed) + ' "$0" "$@"') \
+            if closed else ()
+        self.process = subprocess.Popen([*DEFAULT_QUIT_SIGNALS, *closing, *(command or [APP])], env=environment,
+                                        stdin=stdin, stdout=stdout,
+                                        stderr=stderr if stderr is not None else self.stderr_file)
         self.started = time.monotonic()
         self.ended = None
         self.peak_kb = 0
@@ -428,7 +547,8 @@ class Toy:
         try:
             pid, status, usage = os.wait4(self.process.pid, 0 if block else os.WNOHANG)
         except ChildProcessError:
-            return
+            # Only this class reaps the toy (Popen's poll, wait and send_signal are never called on it).
+            raise Failure(f"the toy's process {self.process.pid} was reaped by another part of the harness")
         if pid == 0:
             return
         self.ended = time.monotonic()
@@ -491,8 +611,9 @@ class Toy:
     def revealed(self):
         return REVEAL.search(self.stdout) is not None
 
-    def window(self, timeout=START_TIMEOUT_S):
-        """The toy's window, waited for; None when the toy ends or the time runs out first."""
+    def window(self, timeout=START_TIMEOUT_S, every=0.02):
+        """The toy's window, waited for, looked for every `every` seconds (xdotool takes a few
+        milliseconds); None when the toy ends or the time runs out first."""
         found = []
 
         def appeared():
@@ -502,16 +623,22 @@ class Toy:
                     found.append(window)
             return bool(found)
 
-        # Searched for again every 20 ms, the toy's output read meanwhile.
-        self.pump(time.monotonic() + timeout, appeared, every=0.02)
+        # The toy's output is read meanwhile.
+        self.pump(time.monotonic() + timeout, appeared, every=every)
         return found[0] if found else None
 
     def quit(self, how, window=None):
-        """Asks the toy to quit: "close" (its window's close button, `window` given) or a signal's name."""
+        """Asks the toy to quit: "close" (its window's close button, `window` given) or a signal's name.
+        Fails when the toy has already ended, with its status."""
+        if not self.running():
+            raise Failure(f"the toy ended by itself with status {self.status} before {how}")
         if how == "close":
             close_window(window, self.display)
+        elif self.pidfd is not None:
+            signal.pidfd_send_signal(self.pidfd, getattr(signal, how))
         else:
-            self.process.send_signal(getattr(signal, how))
+            # Not reaped yet, so the process id is still the toy's even if it has just ended.
+            os.kill(self.process.pid, getattr(signal, how))
 
     def wait_end(self, timeout=END_TIMEOUT_S):
         """Waits for the toy's end; returns its status, or None when it still runs at the bound."""
@@ -530,7 +657,10 @@ class Toy:
 
     def kill(self):
         if self.running():
-            self.process.kill()
+            if self.pidfd is not None:
+                signal.pidfd_send_signal(self.pidfd, signal.SIGKILL)
+            else:
+                os.kill(self.process.pid, signal.SIGKILL)
             self.reap(block=True)
         self.drain()
 
