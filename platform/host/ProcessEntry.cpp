@@ -128,9 +128,9 @@ int RunProgram(int argc, char** argv, const ProgramMain& main) {
     const bool opened = AudioOutputOpener::SettleForExit();
     const bool closed = AudioDeviceWork::WaitUntilIdle(deadline);
     if (!closed) {
-        Console::WriteLine(std::string(program_invocation_short_name) +
-                           ": a sound device is still held by a sound server that does not answer; ending "
-                           "without closing it");
+        Console::WriteLine(
+            std::string(program_invocation_short_name) + ": a sound device was still closing after " +
+            std::to_string(AudioDeviceWork::ExitBound.count()) + " ms; ending without waiting for it");
     }
     if (!opened || !closed) {
         // The standard C++ streams write through C's, which this flushes.

@@ -167,7 +167,8 @@ void PrintTo(const EndCase& c, std::ostream* os) {
 
 class ProcessEndTest : public ::testing::TestWithParam<EndCase> {};
 
-constexpr const char* HeldLine = "a sound device is still held by a sound server that does not answer";
+constexpr const char* HeldLine =
+    "a sound device was still closing after 500 ms; ending without waiting for it";
 
 // In a child, since the run may end the process.
 TEST_P(ProcessEndTest, AWorkerStillInOpenALEndsTheProcessWithoutStaticDestructorsOtherwiseItReturns) {
