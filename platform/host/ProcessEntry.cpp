@@ -60,12 +60,15 @@ std::filesystem::path ProgramFolder() {
     return program.parent_path();
 }
 
-int Run(int argc, char** argv, const ProgramMain& main) {
+int Run(int argc, char** argv, const ProgramMain& main, const ProgramIdentity& identity) {
     try {
         const std::filesystem::path bundle = ProgramFolder();
         std::filesystem::current_path(bundle);
         NSBundle::SetMainBundlePath(bundle.string());
         PrepareAudioOutput();
+        if (!identity.windowClass.empty()) {
+            WindowedHost::ChooseWindowClass(identity.windowClass);
+        }
 
         std::string name = bundle.stem().string();
         // A video driver asked for by name is the user's choice of display, whatever the variables say.
@@ -95,7 +98,8 @@ int Run(int argc, char** argv, const ProgramMain& main) {
         }
         std::optional<WindowedHost> host;
         try {
-            host.emplace(name, std::move(events));
+            const std::string icon = identity.iconFile.empty() ? "" : (bundle / identity.iconFile).string();
+            host.emplace(name, std::move(events), icon);
         } catch (const DisplayUnavailableException& error) {
             Console::WriteLine(name + ": " + error.Message() + "; run it on a desktop, or under xvfb-run");
             return 2;
@@ -112,11 +116,11 @@ int Run(int argc, char** argv, const ProgramMain& main) {
 
 } // namespace
 
-int RunProgram(int argc, char** argv, const ProgramMain& main) {
+int RunProgram(int argc, char** argv, const ProgramMain& main, const ProgramIdentity& identity) {
     OpenClosedStandardStreams();
     // First, so that a quit at any moment of the start-up ends the run as one after it does.
     const QuitSignals quitSignals;
-    const int status = Run(argc, argv, main);
+    const int status = Run(argc, argv, main, identity);
     // A healthy open that a quick quit overtook is let finish, for a normal exit. A worker still inside
     // OpenAL after that, or one a sound already gave up on (a sound server that never answers), would have
     // the library's own destructor tear its backend down under it: the process ends here, without static
