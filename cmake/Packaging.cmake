@@ -1,6 +1,6 @@
 # The Debian package (`cpack -G DEB` in the build folder, or the `package` target): the files of
-# `cmake --install` with the prefix /usr. Its Depends line is what dpkg-shlibdeps finds the executable
-# linked against, so it follows the libraries the build actually uses.
+# `cmake --install` with the prefix /usr. Its Depends line is mostly what dpkg-shlibdeps finds the
+# executable linked against, so it follows the libraries the build actually uses.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gadget)
@@ -14,4 +14,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Gadget developers <gadget@example.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the program loads by name at run time, which no linked library's package brings: Mesa's software
+# GL driver, which the EGL vendor library opens, and the fonts the compositor asks fontconfig for. The
+# libraries' packages follow these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, fonts-dejavu-core")
 include(CPack)
