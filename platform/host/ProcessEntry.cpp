@@ -62,12 +62,15 @@ std::filesystem::path ProgramFolder() {
     return program.parent_path();
 }
 
-int Run(int argc, char** argv, const ProgramMain& main) {
+int Run(int argc, char** argv, const ProgramMain& main, const ProgramIdentity& identity) {
     try {
         const std::filesystem::path bundle = ProgramFolder();
         std::filesystem::current_path(bundle);
         NSBundle::SetMainBundlePath(bundle.string());
         PrepareAudioOutput();
+        if (!identity.windowClass.empty()) {
+            WindowedHost::ChooseWindowClass(identity.windowClass);
+        }
 
         std::string name = bundle.stem().string();
         // A video driver asked for by name is the user's choice of display, whatever the variables say.
@@ -97,7 +100,8 @@ int Run(int argc, char** argv, const ProgramMain& main) {
         }
         std::optional<WindowedHost> host;
         try {
-            host.emplace(name, std::move(events));
+            const std::string icon = identity.iconFile.empty() ? "" : (bundle / identity.iconFile).string();
+            host.emplace(name, std::move(events), icon);
         } catch (const DisplayUnavailableException& error) {
             Console::WriteLine(name + ": " + error.Message() + "; run it on a desktop, or under xvfb-run");
             return 2;
@@ -114,11 +118,11 @@ int Run(int argc, char** argv, const ProgramMain& main) {
 
 } // namespace
 
-int RunProgram(int argc, char** argv, const ProgramMain& main) {
+int RunProgram(int argc, char** argv, const ProgramMain& main, const ProgramIdentity& identity) {
     OpenClosedStandardStreams();
     // First, so that a quit at any moment of the start-up ends the run as one after it does.
     const QuitSignals quitSignals;
-    const int status = Run(argc, argv, main);
+    const int status = Run(argc, argv, main, identity);
     // The sound's devices were handed to the device worker to close (and to pause and resume): they are
     // waited for, with a healthy open that a quick quit overtook, within one bound. A worker still inside
     // OpenAL after that (a sound server that never answers), or an open a sound already gave up on, would

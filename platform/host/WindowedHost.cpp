@@ -6,6 +6,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/host/DesktopOpener.h"
 #include "platform/host/QuitSignals.h"
+#include "platform/host/WindowIcon.h"
 #include "platform/host/XScreenVisuals.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Console.h"
@@ -105,7 +106,13 @@ WindowedHost::Subsystems WindowedHost::StartEvents() {
     return events;
 }
 
-WindowedHost::WindowedHost(const std::string& title, Subsystems events)
+void WindowedHost::ChooseWindowClass(const std::string& name) {
+    for (const char* variable : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+        setenv(variable, name.c_str(), 0);
+    }
+}
+
+WindowedHost::WindowedHost(const std::string& title, Subsystems events, const std::string& iconPath)
     : subsystems(std::move(events)) {
     if (!subsystems.Start(SDL_INIT_VIDEO)) {
         throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + SDL_GetError());
@@ -139,6 +146,9 @@ WindowedHost::WindowedHost(const std::string& title, Subsystems events)
     }
     if (!problem.empty()) {
         throw DisplayUnavailableException(problem);
+    }
+    if (!iconPath.empty()) {
+        SetWindowIconFromFile(window.get(), iconPath);
     }
 }
 

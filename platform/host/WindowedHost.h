@@ -53,12 +53,21 @@ public:
     // The host's first step: SDL's settings and its event subsystem, which loads the libraries SDL needs
     // (D-Bus); no display yet. platform::Exception when SDL cannot start.
     static Subsystems StartEvents();
-    // The second: opens the display and the window titled `title`, taking over the events started
-    // before (or starting them). DisplayUnavailableException without a real display, or when SDL cannot
-    // draw into a window on it: on an X screen whose default visual it cannot draw into, the window gets
-    // another visual of that screen that SDL can, if there is one. platform::Exception when the window
-    // cannot be made.
-    explicit WindowedHost(const std::string& title, Subsystems events = StartEvents());
+    // The window's class (WM_CLASS on X11, the application id on Wayland), which the desktop entry that
+    // starts the program names as its StartupWMClass, so that a taskbar groups the window with its
+    // launcher. SDL reads it from the environment when the video subsystem starts: call this before,
+    // and before any other thread starts, as the environment is no place to write beside threads that
+    // read it. A class the user set in SDL's variables stays theirs.
+    static void ChooseWindowClass(const std::string& name);
+
+    // The second: opens the display and the window titled `title`, with the icon in the PNG file at
+    // `iconPath` (none when empty), taking over the events started before (or starting them).
+    // DisplayUnavailableException without a real display, or when SDL cannot draw into a window on it: on
+    // an X screen whose default visual it cannot draw into, the window gets another visual of that screen
+    // that SDL can, if there is one. platform::Exception when the window cannot be made; an icon that
+    // cannot be loaded is only a line on the console.
+    explicit WindowedHost(const std::string& title, Subsystems events = StartEvents(),
+                          const std::string& iconPath = {});
     ~WindowedHost() override;
 
     // Runs on the real clock, sleeping until the next timer, event or work for the main thread; the

@@ -35,7 +35,7 @@ struct PngImage {
 
 } // namespace
 
-CGImageRef DecodePngFile(const std::string& path) {
+CGImageRef DecodePngFile(const std::string& path, PngAlpha alpha) {
     std::vector<std::uint8_t> file;
     try {
         file = ReadBundleFile(path, PngFiles);
@@ -63,7 +63,11 @@ CGImageRef DecodePngFile(const std::string& path) {
     if (png_image_finish_read(&png.image, nullptr, pixels.get(), 0, nullptr) == 0) {
         ThrowUndecodablePng(path, png.image.message);
     }
-    if (hasAlpha) {
+    CGImageAlphaInfo layout = kCGImageAlphaNoneSkipLast;
+    if (hasAlpha && alpha == PngAlpha::Straight) {
+        layout = kCGImageAlphaLast;
+    } else if (hasAlpha) {
+        layout = kCGImageAlphaPremultipliedLast;
         for (std::size_t i = 0; i < size; i += 4) {
             const unsigned a = pixels[i + 3];
             for (std::size_t c = 0; c < 3; ++c) {
@@ -71,8 +75,7 @@ CGImageRef DecodePngFile(const std::string& path) {
             }
         }
     }
-    return CGImageCreate(width, height, 8, 32, width * 4, CGColorSpaceCreateDeviceRGB(),
-                         hasAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast,
+    return CGImageCreate(width, height, 8, 32, width * 4, CGColorSpaceCreateDeviceRGB(), layout,
                          std::move(pixels), size);
 }
 

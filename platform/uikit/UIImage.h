@@ -40,10 +40,14 @@ private:
     CGImageRef cgImage;
 };
 
-// The pixels of the PNG file at `path`, as ImageNamed keeps them (see CGImage above), without the cache.
-// Null when the file is missing; platform::Exception when it cannot be read (see ReadBundleFile), and, with
-// libpng's reason, when it is there but does not decode, claims more pixels than its data can hold or than
-// 2048 x 2048, or is larger than 16384 pixels on a side.
-CGImageRef DecodePngFile(const std::string& path);
+// How a decoded image with an alpha channel holds its colours: premultiplied, as the views and textures
+// draw them, or straight (kCGImageAlphaLast), as window systems take a window's icon.
+enum class PngAlpha { Premultiplied, Straight };
+
+// The pixels of the PNG file at `path`, as ImageNamed keeps them (see CGImage above) unless `alpha` asks
+// for straight colours, without the cache. Null when the file is missing; platform::Exception when it
+// cannot be read (see ReadBundleFile), and, with libpng's reason, when it is there but does not decode,
+// claims more pixels than its data can hold or than 2048 x 2048, or is larger than 16384 pixels on a side.
+CGImageRef DecodePngFile(const std::string& path, PngAlpha alpha = PngAlpha::Premultiplied);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <bit>
@@ -77,6 +78,32 @@ bool XSetWindowMapped(SDL_Window* sdlWindow, bool mapped) {
     }
     XSync(found.display, False);
     return true;
+}
+
+std::vector<std::uint32_t> XWindowIcon(SDL_Window* sdlWindow) {
+    XWindow found;
+    std::vector<std::uint32_t> words;
+    if (!Find(sdlWindow, found)) {
+        return words;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(found.display, "_NET_WM_ICON", False);
+    // Up to 1 M words: far more than any icon a test gives a window.
+    if (XGetWindowProperty(found.display, found.window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        words.assign(items, items + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return words;
 }
 
 } // namespace testsupport

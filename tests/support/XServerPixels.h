@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct SDL_Window;
 
@@ -18,5 +19,9 @@ bool XWindowViewable(SDL_Window* window);
 // Unmaps or maps the window on the server, as another client (xdotool, a window manager) can, and waits
 // until the server has done it; false when it is not on X.
 bool XSetWindowMapped(SDL_Window* window, bool mapped);
+
+// The window's _NET_WM_ICON as the X server holds it: width, height, then each pixel as 0xAARRGGBB, for
+// every icon it carries; empty when it has none or is not on X.
+std::vector<std::uint32_t> XWindowIcon(SDL_Window* window);
 
 } // namespace testsupport

@@ -1,6 +1,6 @@
-// The windowed host in a real X server: the window and its scale, the screen shown in it from its first
-// map, on screens of several depths or refused, the mouse as the finger, the hardware keys, closing, the
-// background. Without a display each
+// The windowed host in a real X server: the window and its scale, its icon, the screen shown in it from
+// its first map, on screens of several depths or refused, the mouse as the finger, the hardware keys,
+// closing, the background. Without a display each
 // test runs itself again under xvfb-run, so the tests run wherever Xvfb is installed; else they are
 // skipped.
 #include "platform/host/WindowedHost.h"
@@ -9,18 +9,24 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Console.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/NeedsDisplay.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/XServerPixels.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <ostream>
@@ -423,6 +429,67 @@ TEST_P(WindowedHostBackgroundTest, HiddenDrawsAndMixesNothingButRunsTheMainThrea
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowedHostBackgroundTest, ::testing::ValuesIn(BackgroundCases),
+                         testsupport::CaseName());
+
+// The window's icon file, and what the window carries: the file's pixels with straight colours (the
+// half-transparent one is not premultiplied), or no icon and one console line naming the file.
+struct IconCase {
+    const char* name;
+    // Makes the file in the folder; returns its path.
+    std::function<std::string(const testsupport::TempFolder&)> make;
+    bool carried;
+};
+
+void PrintTo(const IconCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<std::array<std::uint8_t, 4>> IconPixels{
+    {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {200, 100, 50, 128}};
+
+const IconCase IconCases[] = {
+    {"APngFile",
+     [](const testsupport::TempFolder& folder) {
+         return folder.Write("icon.png", testsupport::EncodePng(2, 2, IconPixels, true));
+     },
+     true},
+    {"NoFile", [](const testsupport::TempFolder& folder) { return folder.File("icon.png").string(); }, false},
+    {"NotAPng",
+     [](const testsupport::TempFolder& folder) { return folder.Write("icon.png", "not a picture"); }, false},
+    {"AFolder",
+     [](const testsupport::TempFolder& folder) {
+         std::filesystem::create_directory(folder.File("icon.png"));
+         return folder.File("icon.png").string();
+     },
+     false},
+};
+
+class WindowedHostIconTest : public WindowedHostTest, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(WindowedHostIconTest, TheWindowCarriesItsIconOrOpensWithoutOneSayingWhy) {
+    NEEDS_A_DISPLAY();
+    const IconCase& row = GetParam();
+    const testsupport::TempFolder folder;
+    const std::string path = row.make(folder);
+    std::vector<std::string> lines;
+    {
+        const Console::Capture capture([&lines](const std::string& line) { lines.push_back(line); });
+        host = std::make_unique<WindowedHost>("Gadget", WindowedHost::StartEvents(), path);
+    }
+    const std::vector<std::uint32_t> icon = testsupport::XWindowIcon(Window());
+    if (row.carried) {
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_EQ(icon,
+                  (std::vector<std::uint32_t>{2, 2, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80C86432u}));
+    } else {
+        EXPECT_TRUE(icon.empty());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("the window has no icon"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, WindowedHostIconTest, ::testing::ValuesIn(IconCases),
                          testsupport::CaseName());
 
 // An X screen of a depth, and what the window on it does: shows the screen, within `tolerance` in each
