@@ -759,3 +759,75 @@ def button_shown(picture, identifier, bundle=None):
             want = tuple(c * alpha // 255 for c in pixel[:3])
             wrong += any(abs(a - b) > 24 for a, b in zip(picture.at(x0 + x, y0 + y), want))
     return True if wrong * 100 <= w * h else None
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_xlib = None
+# Xlib's default handler ends the process on an X error (a window unmapped as it is read, say): this one
+# lets the call that caused it fail instead.
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+
+
+def _x11():
+    global _xlib
+    if _xlib is None:
+        x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetPixel.restype = ctypes.c_ulong
+        x.XGetPixel.argtypes = [ctypes.POINTER(_XImage), ctypes.c_int, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler(ctypes.cast(_X_ERROR_HANDLER, ctypes.c_void_p))
+        _xlib = x
+    return _xlib
+
+
+def shoot_box(window, box, scale, display=None):
+    """The window's picture now inside `box` (x0, y0, x1, y1 in screen points; `scale` window pixels a
+    point), as a Picture of the whole screen that is black outside the box: read from the X server at once
+    (XGetImage), far quicker than a whole window's xwd dump where a check watches a small part closely."""
+    x = _x11()
+    x0, y0, x1, y1 = box
+    name = display or os.environ.get("DISPLAY", "")
+    connection = x.XOpenDisplay(name.encode())
+    if not connection:
+        raise Failure(f"cannot open the display {name} to read window {window}")
+    try:
+        image = x.XGetImage(connection, window, x0 * scale, y0 * scale, (x1 - x0) * scale, (y1 - y0) * scale,
+                            0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        if not image:
+            raise Failure(f"cannot read {box} of window {window} (not viewable?)")
+        try:
+            masks = image.contents.red_mask, image.contents.green_mask, image.contents.blue_mask
+
+            def channel(value, mask):
+                shift = (mask & -mask).bit_length() - 1
+                top = mask >> shift
+                return (((value & mask) >> shift) * 255 + top // 2) // top
+
+            black = [(0, 0, 0)] * SCREEN_POINTS[0]
+            rows = [black] * SCREEN_POINTS[1]
+            for y in range(y0, y1):
+                row = list(black)
+                for point in range(x0, x1):
+                    value = x.XGetPixel(image, (point - x0) * scale, (y - y0) * scale)
+                    row[point] = tuple(channel(value, mask) for mask in masks)
+                rows[y] = row
+            return Picture(rows)
+        finally:
+            x.XDestroyImage(image)
+    finally:
+        x.XCloseDisplay(connection)
