@@ -798,7 +798,7 @@ def _x11():
 def shoot_box(window, box, scale, display=None):
     """The window's picture now inside `box` (x0, y0, x1, y1 in screen points; `scale` window pixels a
     point), as a Picture of the whole screen that is black outside the box: read from the X server at once
-    (XGetImage), far quicker than a whole window's xwd dump where a check watches a small part closely."""
+    (XGetImage), several times quicker than an xwd dump, for a check that watches the window closely."""
     x = _x11()
     x0, y0, x1, y1 = box
     name = display or os.environ.get("DISPLAY", "")
@@ -811,20 +811,33 @@ def shoot_box(window, box, scale, display=None):
         if not image:
             raise Failure(f"cannot read {box} of window {window} (not viewable?)")
         try:
-            masks = image.contents.red_mask, image.contents.green_mask, image.contents.blue_mask
+            found = image.contents
+            masks = found.red_mask, found.green_mask, found.blue_mask
 
             def channel(value, mask):
                 shift = (mask & -mask).bit_length() - 1
                 top = mask >> shift
                 return (((value & mask) >> shift) * 255 + top // 2) // top
 
+            class Colours(dict):
+                def __missing__(self, value):
+                    colour = self[value] = tuple(channel(value, mask) for mask in masks)
+                    return colour
+
+            colour_of = Colours()
             black = [(0, 0, 0)] * SCREEN_POINTS[0]
             rows = [black] * SCREEN_POINTS[1]
+            # Pixels of 32 bits in this machine's byte order are read as an array; others one by one.
+            whole = found.bits_per_pixel == 32 and found.byte_order == (0 if sys.byteorder == "little" else 1)
+            data = memoryview(ctypes.string_at(found.data, found.bytes_per_line * found.height)) if whole else None
             for y in range(y0, y1):
                 row = list(black)
-                for point in range(x0, x1):
-                    value = x.XGetPixel(image, (point - x0) * scale, (y - y0) * scale)
-                    row[point] = tuple(channel(value, mask) for mask in masks)
+                if whole:
+                    start = (y - y0) * scale * found.bytes_per_line
+                    values = data[start:start + (x1 - x0) * scale * 4].cast("I")[::scale]
+                else:
+                    values = [x.XGetPixel(image, (point - x0) * scale, (y - y0) * scale) for point in range(x0, x1)]
+                row[x0:x1] = map(colour_of.__getitem__, values)
                 rows[y] = row
             return Picture(rows)
         finally:
