@@ -564,13 +564,10 @@ PULSE_SINK = "toy"
 PACTL_TIMEOUT_S = 30.0
 
 
-def _die_with_parent():
-    """In a child, before its exec: killed when the harness ends in any way (even SIGKILL), so that no
-    server, stopped or not, outlives it."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGKILL, 0, 0, 0)  # PR_SET_PDEATHSIG
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, signal.SIG_DFL)
+# A server's or recorder's command is run through this: killed when the harness ends in any way (even
+# SIGKILL), so that no server, stopped or not, outlives it. No preexec_fn: the harness runs cases on
+# threads, where Python code between fork and exec may deadlock.
+_DIE_WITH_PARENT = ("setpriv", "--pdeathsig", "KILL", "--")
 
 
 class SoundServer:
@@ -641,13 +638,12 @@ class SoundServer:
                            PULSE_STATE_PATH=self.state, PULSE_CONFIG=self.daemon_config)
         del environment["PULSE_SERVER"]
         self.server = subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--system=no", "--use-pid-file=no", "--exit-idle-time=-1",
+            [*_DIE_WITH_PARENT, "pulseaudio", "-n", "--daemonize=no", "--system=no", "--use-pid-file=no", "--exit-idle-time=-1",
              "--disallow-exit", "--realtime=no", "--high-priority=no", "--log-target=stderr",
              "--log-level=warning",
              f"--load=module-null-sink sink_name={PULSE_SINK} rate={PULSE_RATE}",
              f"--load=module-native-protocol-unix socket={self.socket} auth-anonymous=1 auth-cookie-enabled=0"],
-            env=environment, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
-            preexec_fn=_die_with_parent)
+            env=environment, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         deadline = time.monotonic() + START_TIMEOUT_S
         while not self.answers(deadline - time.monotonic()):
             if not self.running():
@@ -660,10 +656,9 @@ class SoundServer:
         self.recordings.append(path)
         with open(path, "wb") as recording:
             self.recorder = subprocess.Popen(
-                ["parec", f"--device={PULSE_SINK}.monitor", "--format=s16le", f"--rate={PULSE_RATE}",
+                [*_DIE_WITH_PARENT, "parec", f"--device={PULSE_SINK}.monitor", "--format=s16le", f"--rate={PULSE_RATE}",
                  "--channels=1", "--latency-msec=20", "--raw"],
-                env=self.client_environment(), stdin=subprocess.DEVNULL, stdout=recording, stderr=self.log,
-                preexec_fn=_die_with_parent)
+                env=self.client_environment(), stdin=subprocess.DEVNULL, stdout=recording, stderr=self.log)
         # The null sink plays silence while nothing else plays: the file grows once the recording runs.
         while os.path.getsize(path) == 0:
             if self.recorder.poll() is not None:
