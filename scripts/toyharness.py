@@ -683,3 +683,289 @@ class Toy:
 
     def __exit__(self, *_):
         self.close()
+
+
+# A sound server of the caller's own, for the checks about the desktop's sound server: a private PulseAudio
+# with one null sink, its monitor recorded, that a check can stop, continue, kill and start again while the
+# toy plays through it.
+PULSE_RATE = 48000
+PULSE_SINK = "toy"
+# How long a pactl command may take on a server that runs: far above what any machine takes.
+PACTL_TIMEOUT_S = 30.0
+
+
+# A server's or recorder's command is run through this: killed when the harness ends in any way (even
+# SIGKILL), so that no server, stopped or not, outlives it. No preexec_fn: the harness runs cases on
+# threads, where Python code between fork and exec may deadlock.
+_DIE_WITH_PARENT = ("setpriv", "--pdeathsig", "KILL", "--")
+
+
+class SoundServer:
+    """A PulseAudio in `folder`: a null sink (PULSE_SINK) at PULSE_RATE, its own socket, runtime, home and
+    state folders, no system or user configuration (no default script, an empty daemon configuration, a
+    client configuration without autospawn), and no D-Bus; never the user's own server. Each server started
+    has its sink's monitor recorded by parec (raw s16le, mono, PULSE_RATE) to a file of its own. It can be
+    stopped (SIGSTOP), continued, killed, and started again on the same socket; close() continues and kills
+    every process it started."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.socket = os.path.join(folder, "native")
+        self.runtime = os.path.join(folder, "runtime")
+        self.home = os.path.join(folder, "home")
+        self.state = os.path.join(folder, "state")
+        for made in (self.runtime, self.home, self.state):
+            os.makedirs(made, 0o700, exist_ok=True)
+        self.client_config = os.path.join(folder, "client.conf")
+        with open(self.client_config, "w") as conf:
+            conf.write("autospawn = no\n")
+        self.daemon_config = os.path.join(folder, "daemon.conf")
+        open(self.daemon_config, "w").close()
+        # OpenAL Soft's own configuration for the toy: the pulse driver, which must not spawn a server.
+        self.alsoft_config = os.path.join(folder, "alsoft.conf")
+        with open(self.alsoft_config, "w") as conf:
+            conf.write("drivers = pulse\n[pulse]\nspawn-server = false\n")
+        self.server = None
+        self.recorder = None
+        self.recordings = []
+        self.log = open(os.path.join(folder, "pulseaudio.log"), "ab")
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+
+    def client_environment(self):
+        """What a client of this server is started with: this server's socket and client configuration, and
+        none of the harness's session (another server, a D-Bus, a display)."""
+        return {"PATH": os.environ.get("PATH", os.defpath), "LANG": "C", "HOME": self.home,
+                "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+                "PULSE_SERVER": "unix:" + self.socket, "PULSE_CLIENTCONFIG": self.client_config,
+                "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.folder, "no-bus")}
+
+    def toy_environment(self, environment):
+        """`environment` with the toy's sound through this server only: OpenAL Soft's pulse driver (by its
+        variable and by a configuration file, so that no other file's choice applies), libpulse at this
+        socket without autospawn, and this server's runtime folder as the session's."""
+        environment = dict(environment)
+        for name in ("ALSOFT_LOGLEVEL", "PULSE_SINK", "PULSE_PROP", "PULSE_COOKIE", "PIPEWIRE_REMOTE",
+                     "PULSE_RUNTIME_PATH"):
+            environment.pop(name, None)
+        environment.update(ALSOFT_DRIVERS="pulse", ALSOFT_CONF=self.alsoft_config,
+                           PULSE_SERVER="unix:" + self.socket, PULSE_CLIENTCONFIG=self.client_config,
+                           XDG_RUNTIME_DIR=self.runtime)
+        return environment
+
+    def running(self):
+        return self.server is not None and self.server.poll() is None
+
+    def start(self):
+        """Starts a server on the socket (after a killed one, a new one) and its monitor's recorder; returns
+        once the server answers and the recording runs. As root PulseAudio warns and runs."""
+        if self.running():
+            raise Failure("a sound server already runs on this socket")
+        environment = dict(self.client_environment(), PULSE_RUNTIME_PATH=self.runtime,
+                           PULSE_STATE_PATH=self.state, PULSE_CONFIG=self.daemon_config)
+        del environment["PULSE_SERVER"]
+        self.server = subprocess.Popen(
+            [*_DIE_WITH_PARENT, "pulseaudio", "-n", "--daemonize=no", "--system=no", "--use-pid-file=no", "--exit-idle-time=-1",
+             "--disallow-exit", "--realtime=no", "--high-priority=no", "--log-target=stderr",
+             "--log-level=warning",
+             f"--load=module-null-sink sink_name={PULSE_SINK} rate={PULSE_RATE}",
+             f"--load=module-native-protocol-unix socket={self.socket} auth-anonymous=1 auth-cookie-enabled=0"],
+            env=environment, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + START_TIMEOUT_S
+        while not self.answers(deadline - time.monotonic()):
+            if not self.running():
+                raise Failure(f"PulseAudio exited at start with status {self.server.returncode} (its log: "
+                              f"{os.path.join(self.folder, 'pulseaudio.log')})")
+            if time.monotonic() > deadline:
+                raise Failure(f"PulseAudio did not answer within {START_TIMEOUT_S:.0f} s")
+            time.sleep(0.02)
+        path = os.path.join(self.folder, f"monitor-{len(self.recordings) + 1}.raw")
+        self.recordings.append(path)
+        with open(path, "wb") as recording:
+            self.recorder = subprocess.Popen(
+                [*_DIE_WITH_PARENT, "parec", f"--device={PULSE_SINK}.monitor", "--format=s16le", f"--rate={PULSE_RATE}",
+                 "--channels=1", "--latency-msec=20", "--raw"],
+                env=self.client_environment(), stdin=subprocess.DEVNULL, stdout=recording, stderr=self.log)
+        # The null sink plays silence while nothing else plays: the file grows once the recording runs.
+        while os.path.getsize(path) == 0:
+            if self.recorder.poll() is not None:
+                raise Failure(f"parec exited at start with status {self.recorder.returncode}")
+            if time.monotonic() > deadline:
+                raise Failure(f"parec recorded nothing within {START_TIMEOUT_S:.0f} s")
+            time.sleep(0.02)
+
+    def answers(self, timeout):
+        """Whether the server answers `pactl info` within `timeout` seconds."""
+        try:
+            return subprocess.run(["pactl", "info"], env=self.client_environment(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  timeout=max(timeout, 0.1)).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
+
+    def pactl(self, *arguments):
+        """Runs pactl on the server; fails with its message when it fails or outlasts PACTL_TIMEOUT_S."""
+        try:
+            done = subprocess.run(["pactl", *arguments], env=self.client_environment(), stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, timeout=PACTL_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"pactl {' '.join(arguments)} did not finish within {PACTL_TIMEOUT_S:.0f} s")
+        if done.returncode != 0:
+            raise Failure(f"pactl {' '.join(arguments)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def stop(self):
+        """Stops the server (SIGSTOP): its socket stays, and nothing it serves is answered."""
+        self.server.send_signal(signal.SIGSTOP)
+
+    def cont(self):
+        if self.running():
+            self.server.send_signal(signal.SIGCONT)
+
+    def kill(self):
+        """Kills the server, and its recorder, which loses its connection with it."""
+        for process in (self.server, self.recorder):
+            if process is not None and process.poll() is None:
+                process.send_signal(signal.SIGCONT)
+                process.kill()
+        for process in (self.server, self.recorder):
+            if process is not None:
+                process.wait()
+
+    def samples(self, index=-1):
+        """The recording of the `index`th server started (the last one by default) so far, as signed 16-bit
+        samples."""
+        with open(self.recordings[index], "rb") as recording:
+            data = recording.read()
+        return memoryview(data[:len(data) // 2 * 2]).cast("h")
+
+    def close(self):
+        self.kill()
+        self.log.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+
+def button_shown(picture, identifier, bundle=None):
+    """Whether the interface file's button `identifier` shows in `picture`: True when it is drawn at its
+    frame as its normal image shows on the black background (but for 1 in 100 points), False when every
+    point of its frame is black, None for anything between (a press's look, a fade)."""
+    bundle = bundle or os.path.dirname(APP)
+    with open(os.path.join(bundle, "MainWindow.json")) as file:
+        pending = list(json.load(file)["objects"])
+    button = None
+    while pending and button is None:
+        view = pending.pop()
+        view = view.get("view", view)
+        for sub in view.get("subviews", ()):
+            if sub.get("type") == "button" and sub.get("id") == identifier:
+                button = sub
+            pending.append(sub)
+    if button is None:
+        raise Failure(f"the interface file has no button {identifier}")
+    x0, y0, w, h = (int(v) for v in button["frame"])
+    if all(max(picture.at(x, y)) <= BLACK for y in range(y0, y0 + h) for x in range(x0, x0 + w)):
+        return False
+    width, height, channels, rows = read_png(os.path.join(bundle, button["images"]["normal"]))
+    if (width, height) != (w, h):
+        raise Failure(f"{button['images']['normal']} is {width} x {height} pixels, not its frame's {w} x {h}")
+    wrong = 0
+    for y in range(h):
+        for x in range(w):
+            pixel = rows[y][x * channels:x * channels + channels]
+            alpha = pixel[3] if channels == 4 else 255
+            want = tuple(c * alpha // 255 for c in pixel[:3])
+            wrong += any(abs(a - b) > 24 for a, b in zip(picture.at(x0 + x, y0 + y), want))
+    return True if wrong * 100 <= w * h else None
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_xlib = None
+# Xlib's default handler ends the process on an X error (a window unmapped as it is read, say): this one
+# lets the call that caused it fail instead.
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+
+
+def _x11():
+    global _xlib
+    if _xlib is None:
+        x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetPixel.restype = ctypes.c_ulong
+        x.XGetPixel.argtypes = [ctypes.POINTER(_XImage), ctypes.c_int, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler(ctypes.cast(_X_ERROR_HANDLER, ctypes.c_void_p))
+        _xlib = x
+    return _xlib
+
+
+def shoot_box(window, box, scale, display=None):
+    """The window's picture now inside `box` (x0, y0, x1, y1 in screen points; `scale` window pixels a
+    point), as a Picture of the whole screen that is black outside the box: read from the X server at once
+    (XGetImage), several times quicker than an xwd dump, for a check that watches the window closely."""
+    x = _x11()
+    x0, y0, x1, y1 = box
+    name = display or os.environ.get("DISPLAY", "")
+    connection = x.XOpenDisplay(name.encode())
+    if not connection:
+        raise Failure(f"cannot open the display {name} to read window {window}")
+    try:
+        image = x.XGetImage(connection, window, x0 * scale, y0 * scale, (x1 - x0) * scale, (y1 - y0) * scale,
+                            0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        if not image:
+            raise Failure(f"cannot read {box} of window {window} (not viewable?)")
+        try:
+            found = image.contents
+            masks = found.red_mask, found.green_mask, found.blue_mask
+
+            def channel(value, mask):
+                shift = (mask & -mask).bit_length() - 1
+                top = mask >> shift
+                return (((value & mask) >> shift) * 255 + top // 2) // top
+
+            class Colours(dict):
+                def __missing__(self, value):
+                    colour = self[value] = tuple(channel(value, mask) for mask in masks)
+                    return colour
+
+            colour_of = Colours()
+            black = [(0, 0, 0)] * SCREEN_POINTS[0]
+            rows = [black] * SCREEN_POINTS[1]
+            # Pixels of 32 bits in this machine's byte order are read as an array; others one by one.
+            whole = found.bits_per_pixel == 32 and found.byte_order == (0 if sys.byteorder == "little" else 1)
+            data = memoryview(ctypes.string_at(found.data, found.bytes_per_line * found.height)) if whole else None
+            for y in range(y0, y1):
+                row = list(black)
+                if whole:
+                    start = (y - y0) * scale * found.bytes_per_line
+                    values = data[start:start + (x1 - x0) * scale * 4].cast("I")[::scale]
+                else:
+                    values = [x.XGetPixel(image, (point - x0) * scale, (y - y0) * scale) for point in range(x0, x1)]
+                row[x0:x1] = map(colour_of.__getitem__, values)
+                rows[y] = row
+            return Picture(rows)
+        finally:
+            x.XDestroyImage(image)
+    finally:
+        x.XCloseDisplay(connection)
