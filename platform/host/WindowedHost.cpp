@@ -353,6 +353,11 @@ bool WindowedHost::Present() {
         presentFailing = false;
         return true;
     }
+    if (!mapped) {
+        // The window is mapped only with a picture blitted into it; without one it would stay unseen
+        // while the toy ran on. The run ends instead, saying which call failed.
+        throw Exception(SdlError(failedCall));
+    }
     shown.clear();
     if (!presentFailing) {
         // One line per run of failures: every frame would otherwise repeat it.

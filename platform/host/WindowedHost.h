@@ -64,7 +64,9 @@ public:
     ~WindowedHost() override;
 
     // Runs on the real clock, sleeping until the next timer, event or work for the main thread; the
-    // first picture, as the launch left the screen, is shown before the first pass.
+    // first picture, as the launch left the screen, is shown before the first pass. A first present that
+    // cannot get the window's surface or blit into it raises platform::Exception naming the SDL call and
+    // SDL's error: the window would never be seen.
     void RunMainLoop(UIApplication& application) override;
     // Handles the waiting window events, runs one pass of the main run loop and composes; no waiting. In
     // the background the pass runs only the work queued for the main thread, and nothing is composed.

@@ -9,6 +9,8 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Console.h"
+#include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "tests/support/CaseName.h"
@@ -201,6 +203,37 @@ TEST_F(WindowedHostTest, IsMappedOnlyWithItsFirstPicture) {
     const int s = host->Scale();
     EXPECT_EQ(testsupport::XServerPixel(Window(), 70 * s, 90 * s), 0x00FF00u);
     EXPECT_EQ(testsupport::XServerPixel(Window(), 300 * s, 460 * s), 0xFF0000u);
+}
+
+// A first present that cannot blit into the window (here: its surface is locked, which SDL refuses to blit
+// into) would leave the window unmapped while the toy ran on unseen: the main loop ends with the SDL call
+// and its error, and says nothing itself (the program prints the error once as it ends).
+TEST_F(WindowedHostTest, AFirstPresentThatCannotBlitEndsTheRunNamingTheCall) {
+    NEEDS_A_DISPLAY();
+    Make();
+    SDL_Surface* surface = SDL_GetWindowSurface(Window());
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_LockSurface(surface), 0) << SDL_GetError();
+    // A loop that ran on past the failed present ends at its first timer.
+    NSRunLoop::MainRunLoop()->AddTimer(
+        NSTimer::TimerWithTimeInterval(
+            0, [](NSTimer&) { UIApplication::SharedApplication()->Quit(); }, false),
+        NSDefaultRunLoopMode);
+    std::vector<std::string> lines;
+    std::string error;
+    {
+        const Console::Capture capture([&](const std::string& line) { lines.push_back(line); });
+        try {
+            host->RunMainLoop(*UIApplication::SharedApplication());
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+    }
+    SDL_UnlockSurface(surface);
+    const std::string blit = host->Scale() == 1 ? "SDL_BlitSurface" : "SDL_BlitScaled";
+    EXPECT_EQ(error, "WindowedHost: " + blit + " failed: Surfaces must not be locked during blit");
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_FALSE(testsupport::XWindowViewable(Window()));
 }
 
 // The main loop shows the picture the launch left before its first pass runs the timers (the first
