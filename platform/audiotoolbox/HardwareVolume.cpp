@@ -32,9 +32,30 @@ std::atomic<float> simulatedBeforeMute{1.0f};
 std::atomic<bool> answered{false};
 std::atomic<float> lastRead{1.0f};
 
+// The reads' connection, held by one reader at a time. A reader waits for another only until its own
+// deadline (a flag under a plain mutex rather than a timed mutex, whose timed lock ThreadSanitizer does
+// not follow).
 struct Reader {
-    std::timed_mutex lock;
+    std::mutex lock;
+    std::condition_variable freed;
+    bool busy = false;
     SinkVolumeClient client;
+
+    bool Take(Clock::time_point deadline) {
+        std::unique_lock guard(lock);
+        if (!freed.wait_until(guard, deadline, [this] { return !busy; })) {
+            return false;
+        }
+        busy = true;
+        return true;
+    }
+    void Give() {
+        {
+            std::lock_guard guard(lock);
+            busy = false;
+        }
+        freed.notify_one();
+    }
 };
 
 struct Keys {
@@ -151,11 +172,14 @@ float Read(bool tryTheServer) {
     }
     const auto deadline = Clock::now() + ServerBound;
     Reader& reader = TheReader();
-    std::unique_lock guard(reader.lock, std::defer_lock);
-    if (guard.try_lock_until(deadline)) {
-        if (const std::optional<SinkVolume> sink = reader.client.Read(deadline)) {
+    if (reader.Take(deadline)) {
+        const std::optional<SinkVolume> sink = reader.client.Read(deadline);
+        if (sink) {
             lastRead.store(sink->Audible());
             answered.store(true);
+        }
+        reader.Give();
+        if (sink) {
             return sink->Audible();
         }
     }
@@ -220,9 +244,9 @@ void Reset() {
         }
     }
     Reader& reader = TheReader();
-    std::unique_lock guard(reader.lock, std::defer_lock);
-    if (guard.try_lock_for(ServerBound * 2)) {
+    if (reader.Take(Clock::now() + ServerBound * 2)) {
         reader.client.Disconnect();
+        reader.Give();
     }
     simulated.store(1.0f);
     simulatedBeforeMute.store(1.0f);

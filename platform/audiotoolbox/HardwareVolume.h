@@ -22,9 +22,8 @@ constexpr float KeyStep = 0.125f;
 // once, before threads start (AudioSessionInitialize does).
 bool SoundCanReachAServer();
 
-// The volume as above, 0 while the sink is muted; waits for the server at most ServerBound (a read on
-// another thread at the same time waits for that one and answers the same). `tryTheServer` false gives
-// the simulated volume.
+// The volume as above, 0 while the sink is muted; takes at most ServerBound, a wait for another thread's
+// read at the same time included. `tryTheServer` false gives the simulated volume.
 float Read(bool tryTheServer);
 
 // Whether a server has answered a read since the start (or the last Reset).
