@@ -1,8 +1,10 @@
-// The simulated audio session: one process-wide state behind a lock, because the volume watcher reads the
-// volume on its own thread while the main thread activates and deactivates the session.
+// The audio session: one process-wide state behind a lock, because the volume watcher reads the volume on
+// its own thread while the main thread activates and deactivates the session. The volume is read outside
+// the lock: it may wait for the sound server.
 #include "platform/audiotoolbox/AudioSession.h"
 
-#include <atomic>
+#include "platform/audiotoolbox/HardwareVolume.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -16,6 +18,8 @@ struct SessionState {
     UInt32 category = kAudioSessionCategory_SoloAmbientSound;
     AudioSessionInterruptionListener listener = nullptr;
     void* clientData = nullptr;
+    // The sound output can reach a sound server, whose default sink's volume is then asked for.
+    bool volumeFromServer = false;
 };
 
 std::mutex& Lock() {
@@ -26,11 +30,6 @@ std::mutex& Lock() {
 SessionState& State() {
     static SessionState state;
     return state;
-}
-
-std::atomic<float>& Volume() {
-    static std::atomic<float> volume{1.0f};
-    return volume;
 }
 
 bool IsKnownCategory(UInt32 category) {
@@ -59,6 +58,8 @@ OSStatus AudioSessionInitialize(void*, const char*, AudioSessionInterruptionList
     state.initialized = true;
     state.listener = inInterruptionListener;
     state.clientData = inClientData;
+    // Before any thread reads it: it reads the environment.
+    state.volumeFromServer = HardwareVolume::SoundCanReachAServer();
     return kAudioSessionNoError;
 }
 
@@ -84,8 +85,11 @@ OSStatus AudioSessionSetProperty(AudioSessionPropertyID inID, UInt32 inDataSize,
 }
 
 OSStatus AudioSessionGetProperty(AudioSessionPropertyID inID, UInt32* ioDataSize, void* outData) {
-    std::lock_guard guard(Lock());
-    const SessionState& state = State();
+    SessionState state;
+    {
+        std::lock_guard guard(Lock());
+        state = State();
+    }
     if (!state.initialized) {
         return kAudioSessionNotInitialized;
     }
@@ -98,7 +102,7 @@ OSStatus AudioSessionGetProperty(AudioSessionPropertyID inID, UInt32* ioDataSize
         return kAudioSessionBadPropertySizeError;
     }
     if (inID == kAudioSessionProperty_CurrentHardwareOutputVolume) {
-        const float volume = Volume().load();
+        const float volume = HardwareVolume::Read(state.volumeFromServer);
         std::memcpy(outData, &volume, sizeof volume);
     } else {
         std::memcpy(outData, &state.category, sizeof state.category);
@@ -120,11 +124,11 @@ OSStatus AudioSessionSetActive(bool active) {
 namespace AudioSessionSimulation {
 
 void SetHardwareOutputVolume(float volume) {
-    Volume().store(volume);
+    HardwareVolume::Simulation::Set(volume);
 }
 
 float HardwareOutputVolume() {
-    return Volume().load();
+    return HardwareVolume::Simulation::Get();
 }
 
 bool IsInitialized() {
@@ -138,9 +142,12 @@ bool IsActive() {
 }
 
 void Reset() {
-    std::lock_guard guard(Lock());
-    State() = SessionState{};
-    Volume().store(1.0f);
+    {
+        std::lock_guard guard(Lock());
+        State() = SessionState{};
+    }
+    // Outside the lock: it waits for a volume key's worker still at the sound server.
+    HardwareVolume::Reset();
 }
 
 } // namespace AudioSessionSimulation

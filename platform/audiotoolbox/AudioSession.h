@@ -1,6 +1,6 @@
 // The phone's audio session service: initialise, set the category, activate and deactivate, and read the
-// hardware output volume, each answering with the phone's status codes. The hardware volume is simulated:
-// one process-wide value that the window host's volume keys and the tests set.
+// hardware output volume, each answering with the phone's status codes. The hardware volume is the
+// desktop's, the sound server's default sink, where one answers, and else simulated (HardwareVolume.h).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,8 @@ constexpr UInt32 kAudioSessionCategory_PlayAndRecord = FourCharCode("plar");
 constexpr UInt32 kAudioSessionCategory_AudioProcessing = FourCharCode("proc");
 
 // Once per process; a second call answers kAudioSessionAlreadyInitialized. The run loop, its mode, the
-// listener and its data are kept for interruptions, which the stand-in never raises.
+// listener and its data are kept for interruptions, which the stand-in never raises. Whether the volume is
+// asked of a sound server is settled here, from the sound output's backends.
 OSStatus AudioSessionInitialize(void* inRunLoop, const char* inRunLoopMode,
                                 AudioSessionInterruptionListener inInterruptionListener, void* inClientData);
 
@@ -49,12 +50,15 @@ OSStatus AudioSessionInitialize(void* inRunLoop, const char* inRunLoopMode,
 OSStatus AudioSessionSetProperty(AudioSessionPropertyID inID, UInt32 inDataSize, const void* inData);
 
 // kAudioSessionProperty_CurrentHardwareOutputVolume (a 32-bit float) or kAudioSessionProperty_AudioCategory.
-// *ioDataSize is the room in outData on entry and the size written on return.
+// *ioDataSize is the room in outData on entry and the size written on return. The volume may wait for
+// the sound server up to HardwareVolume::ServerBound: the volume watcher's thread reads it, never the
+// main thread.
 OSStatus AudioSessionGetProperty(AudioSessionPropertyID inID, UInt32* ioDataSize, void* outData);
 
 OSStatus AudioSessionSetActive(bool active);
 
-// The simulated hardware and what the session holds, for the host and the tests.
+// The simulated hardware volume (what the volume reads where no sound server answers) and what the
+// session holds, for the host and the tests.
 namespace AudioSessionSimulation {
 
 // Any value is taken as it stands (0 is muted; tests also use negative values and NaN). Default 1.0.
@@ -64,7 +68,8 @@ float HardwareOutputVolume();
 bool IsInitialized();
 bool IsActive();
 
-// Back to the state at process start: not initialised, inactive, volume 1.0. For tests only.
+// Back to the state at process start: not initialised, inactive, volume 1.0, no sound server answered
+// yet. For tests only.
 void Reset();
 
 } // namespace AudioSessionSimulation

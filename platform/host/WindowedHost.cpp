@@ -1,8 +1,8 @@
 // SDL2 window, input and software presentation for the windowed host.
 #include "platform/host/WindowedHost.h"
 
-#include "platform/audiotoolbox/AudioSession.h"
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
+#include "platform/audiotoolbox/HardwareVolume.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/host/DesktopOpener.h"
 #include "platform/host/QuitSignals.h"
@@ -341,21 +341,14 @@ void WindowedHost::Handle(const SDL_Event& event, UIApplication& application) {
         break;
     case SDL_KEYDOWN: {
         const SDL_Keycode key = event.key.keysym.sym;
-        const float volume = AudioSessionSimulation::HardwareOutputVolume();
-        const float audible = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
         if (key == SDLK_s && event.key.repeat == 0) {
             Shake();
         } else if (key == SDLK_UP || key == SDLK_PLUS || key == SDLK_KP_PLUS || key == SDLK_EQUALS) {
-            AudioSessionSimulation::SetHardwareOutputVolume(std::min(1.0f, audible + VolumeStep));
+            HardwareVolume::Press(HardwareVolume::Key::Up);
         } else if (key == SDLK_DOWN || key == SDLK_MINUS || key == SDLK_KP_MINUS) {
-            AudioSessionSimulation::SetHardwareOutputVolume(std::max(0.0f, audible - VolumeStep));
+            HardwareVolume::Press(HardwareVolume::Key::Down);
         } else if (key == SDLK_m && event.key.repeat == 0) {
-            if (audible > 0) {
-                volumeBeforeMute = audible;
-                AudioSessionSimulation::SetHardwareOutputVolume(0);
-            } else {
-                AudioSessionSimulation::SetHardwareOutputVolume(volumeBeforeMute);
-            }
+            HardwareVolume::Press(HardwareVolume::Key::Mute);
         }
         break;
     }
@@ -369,6 +362,11 @@ bool WindowedHost::Present() {
     if (failedCall == nullptr) {
         presentFailing = false;
         return true;
+    }
+    if (!mapped) {
+        // The window is mapped only with a picture blitted into it; without one it would stay unseen
+        // while the toy ran on. The run ends instead, saying which call failed.
+        throw Exception(SdlError(failedCall));
     }
     shown.clear();
     if (!presentFailing) {

@@ -1,13 +1,15 @@
 // The windowed host: an SDL2 window showing the screen, scaled by the largest whole factor that fits
 // the desktop, presented in software (the window surface) so that no GL context is made here and the
 // engine's stays current on the main thread. The left mouse button is the finger; keys stand for the
-// phone's hardware: S shakes, Up/Down or +/- change the simulated output volume, M mutes. Closing the
-// window, or a quit signal (QuitSignals.h), ends the run loop. The window is mapped with its first
-// picture. Minimised or hidden, the application is in the background, as on the phone: a finger down is
-// cancelled, no timer fires and nothing is composed, while the work other threads hand to the main
-// thread still runs; back, it is sent applicationDidBecomeActive: and shows the whole picture again.
+// phone's hardware: S shakes, Up/Down or +/- change the hardware output volume (the desktop's where a
+// sound server answers), M mutes. Closing the window, or a quit signal (QuitSignals.h), ends the run
+// loop. The window is mapped with its first picture. Minimised or hidden, the application is in the
+// background, as on the phone: a finger down is cancelled, no timer fires and nothing is composed, while
+// the work other threads hand to the main thread still runs; back, it is sent
+// applicationDidBecomeActive: and shows the whole picture again.
 #pragma once
 
+#include "platform/audiotoolbox/HardwareVolume.h"
 #include "platform/host/Host.h"
 #include "platform/system/Errors.h"
 
@@ -71,7 +73,9 @@ public:
     ~WindowedHost() override;
 
     // Runs on the real clock, sleeping until the next timer, event or work for the main thread; the
-    // first picture, as the launch left the screen, is shown before the first pass.
+    // first picture, as the launch left the screen, is shown before the first pass. A first present that
+    // cannot get the window's surface or blit into it raises platform::Exception naming the SDL call and
+    // SDL's error: the window would never be seen.
     void RunMainLoop(UIApplication& application) override;
     // Handles the waiting window events, runs one pass of the main run loop and composes; no waiting. In
     // the background the pass runs only the work queued for the main thread, and nothing is composed.
@@ -85,7 +89,7 @@ public:
     // The window's pixel at window coordinates as 0xRRGGBB, read back from the window surface.
     std::uint32_t WindowPixel(int x, int y) const;
     // Step of a volume key.
-    static constexpr float VolumeStep = 0.125f;
+    static constexpr float VolumeStep = HardwareVolume::KeyStep;
 
 protected:
     bool Present() override;
@@ -120,7 +124,6 @@ private:
     int scale = 1;
     bool fingerDown = false;
     CGPoint lastPoint;
-    float volumeBeforeMute = 1;
     bool closed = false;
     // The window has been mapped (by the first present), and is minimised or hidden since.
     bool mapped = false;

@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -208,6 +209,7 @@ void PulseServer::Start() {
     }
     try {
         pid = Spawn(std::move(args), std::move(environment), output);
+        stopped = false;
     } catch (...) {
         close(output);
         throw;
@@ -267,13 +269,17 @@ void PulseServer::Stop() {
         throw std::runtime_error("PulseServer::Stop: no server is running");
     }
     WaitForChange(WUNTRACED, "being stopped");
+    stopped = true;
 }
 
 void PulseServer::Continue() {
     if (pid <= 0 || kill(pid, SIGCONT) != 0) {
         throw std::runtime_error("PulseServer::Continue: no server is running");
     }
-    WaitForChange(WCONTINUED, "going on");
+    if (stopped) {
+        WaitForChange(WCONTINUED, "going on");
+        stopped = false;
+    }
 }
 
 void PulseServer::Kill() {
@@ -284,6 +290,7 @@ void PulseServer::Kill() {
     int status = 0;
     const bool reaped = Reap(pid, StartBound, status);
     pid = -1;
+    stopped = false;
     if (!reaped) {
         throw std::runtime_error("PulseServer::Kill: pulseaudio did not end within " +
                                  std::to_string(StartBound.count()) + " ms of SIGKILL");
@@ -376,6 +383,32 @@ CommandResult PulseServer::Pactl(const std::vector<std::string>& args) const {
     }
     result.status = StatusOf(status);
     return result;
+}
+
+PulseServer::Sink PulseServer::DefaultSink() const {
+    const CommandResult volume = Pactl({"get-sink-volume", "@DEFAULT_SINK@"});
+    const CommandResult mute = Pactl({"get-sink-mute", "@DEFAULT_SINK@"});
+    // "Volume: front-left: 65536 / 100% / 0.00 dB,   front-right: ...": each channel's raw volume follows
+    // its name; 65536 is PA_VOLUME_NORM.
+    Sink sink;
+    bool any = false;
+    const std::string& text = volume.output;
+    for (std::size_t at = text.find(": "); volume.status == 0 && at != std::string::npos;
+         at = text.find(": ", at + 1)) {
+        char* end = nullptr;
+        const unsigned long raw = std::strtoul(text.c_str() + at + 2, &end, 10);
+        if (end != text.c_str() + at + 2 && std::string_view(end).starts_with(" /")) {
+            sink.volume = std::max(sink.volume, static_cast<float>(raw) / 65536.0f);
+            any = true;
+        }
+    }
+    if (!any || mute.status != 0 || !mute.output.starts_with("Mute: ")) {
+        throw std::runtime_error(
+            "PulseServer::DefaultSink: pactl did not tell the default sink's volume and mute:\n" +
+            volume.output + mute.output);
+    }
+    sink.muted = mute.output.starts_with("Mute: yes");
+    return sink;
 }
 
 std::string PulseServer::Log() const {

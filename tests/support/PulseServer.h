@@ -46,7 +46,7 @@ public:
 
     // SIGSTOP, returning once the server is stopped: it holds its clients' connections and answers none.
     void Stop();
-    // SIGCONT, returning once the server runs again.
+    // SIGCONT, returning once the server runs again (at once where it was not stopped).
     void Continue();
     // SIGKILL and reap: the server is gone, its socket left behind as a crash leaves it.
     void Kill();
@@ -82,6 +82,13 @@ public:
     // Runs pactl with `args` against this server, within CommandBound (killed past it, status
     // 128 + SIGKILL and a line saying so in the output).
     CommandResult Pactl(const std::vector<std::string>& args) const;
+    // The default sink as pactl reports it: its loudest channel (PA_VOLUME_NORM is 1.0) and its mute.
+    // std::runtime_error, with pactl's output, when pactl cannot tell.
+    struct Sink {
+        float volume = 0;
+        bool muted = false;
+    };
+    Sink DefaultSink() const;
     // The server's own messages (standard error of every start so far).
     std::string Log() const;
 
@@ -95,6 +102,7 @@ private:
     std::string socketPath;
     std::string sinkName = "gadget_test_sink";
     pid_t pid = -1;
+    bool stopped = false;
 };
 
 } // namespace testsupport

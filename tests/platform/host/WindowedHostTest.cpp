@@ -10,11 +10,13 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Console.h"
+#include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/NeedsDisplay.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XServerPixels.h"
 
@@ -24,11 +26,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -210,6 +215,37 @@ TEST_F(WindowedHostTest, IsMappedOnlyWithItsFirstPicture) {
     EXPECT_EQ(testsupport::XServerPixel(Window(), 300 * s, 460 * s), 0xFF0000u);
 }
 
+// A first present that cannot blit into the window (here: its surface is locked, which SDL refuses to blit
+// into) would leave the window unmapped while the toy ran on unseen: the main loop ends with the SDL call
+// and its error, and says nothing itself (the program prints the error once as it ends).
+TEST_F(WindowedHostTest, AFirstPresentThatCannotBlitEndsTheRunNamingTheCall) {
+    NEEDS_A_DISPLAY();
+    Make();
+    SDL_Surface* surface = SDL_GetWindowSurface(Window());
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_LockSurface(surface), 0) << SDL_GetError();
+    // A loop that ran on past the failed present ends at its first timer.
+    NSRunLoop::MainRunLoop()->AddTimer(
+        NSTimer::TimerWithTimeInterval(
+            0, [](NSTimer&) { UIApplication::SharedApplication()->Quit(); }, false),
+        NSDefaultRunLoopMode);
+    std::vector<std::string> lines;
+    std::string error;
+    {
+        const Console::Capture capture([&](const std::string& line) { lines.push_back(line); });
+        try {
+            host->RunMainLoop(*UIApplication::SharedApplication());
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+    }
+    SDL_UnlockSurface(surface);
+    const std::string blit = host->Scale() == 1 ? "SDL_BlitSurface" : "SDL_BlitScaled";
+    EXPECT_EQ(error, "WindowedHost: " + blit + " failed: Surfaces must not be locked during blit");
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_FALSE(testsupport::XWindowViewable(Window()));
+}
+
 // The main loop shows the picture the launch left before its first pass runs the timers (the first
 // frame, which may take a while).
 TEST_F(WindowedHostTest, TheMainLoopShowsTheFirstPictureBeforeAnyTimerFires) {
@@ -311,6 +347,73 @@ TEST_F(WindowedHostTest, KeysShakeAndChangeTheHardwareVolume) {
         Pass();
         EXPECT_FLOAT_EQ(AudioSessionSimulation::HardwareOutputVolume(), s.volume) << SDL_GetKeyName(s.key);
     }
+}
+
+TEST_F(WindowedHostTest, VolumeKeysChangeTheDesktopsVolumeOnceItsSoundServerHasAnswered) {
+    NEEDS_A_DISPLAY();
+    testsupport::PulseServer server;
+    auto changes = server.ClientEnvironment();
+    changes.emplace_back("ALSOFT_DRIVERS", std::nullopt);
+    const testsupport::PulseServer::EnvironmentScope scope(changes);
+    AudioSessionSimulation::SetHardwareOutputVolume(0.3125f);
+    ASSERT_EQ(AudioSessionInitialize(nullptr, nullptr, nullptr, nullptr), kAudioSessionNoError);
+    // The session reads the sink (a read too late for its bound gives the simulated volume: read again).
+    const auto answered = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (float volume = 0; volume != 1.0f && std::chrono::steady_clock::now() < answered;) {
+        UInt32 size = sizeof volume;
+        AudioSessionGetProperty(kAudioSessionProperty_CurrentHardwareOutputVolume, &size, &volume);
+    }
+    Open();
+
+    const float step = WindowedHost::VolumeStep;
+    const struct {
+        SDL_Keycode key;
+        float volume;
+        bool muted;
+    } steps[] = {{SDLK_DOWN, 1 - step, false}, {SDLK_MINUS, 1 - 2 * step, false},
+                 {SDLK_m, 1 - 2 * step, true}, {SDLK_UP, 1 - step, false},
+                 {SDLK_m, 1 - step, true},     {SDLK_m, 1 - step, false},
+                 {SDLK_PLUS, 1, false},        {SDLK_UP, 1, false},
+                 {SDLK_DOWN, 1 - step, false}};
+    for (const auto& s : steps) {
+        Key(s.key);
+        Pass();
+        // The change is the keys' worker's: wait for the sink to show it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        testsupport::PulseServer::Sink sink = server.DefaultSink();
+        while ((sink.volume != s.volume || sink.muted != s.muted) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sink = server.DefaultSink();
+        }
+        EXPECT_EQ(sink.volume, s.volume) << SDL_GetKeyName(s.key);
+        EXPECT_EQ(sink.muted, s.muted) << SDL_GetKeyName(s.key);
+    }
+    EXPECT_EQ(AudioSessionSimulation::HardwareOutputVolume(), 0.3125f) << "the simulated volume stays";
+
+    // A key while the server answers nothing: the main thread goes on. Should it wait for the server, the
+    // watchdog lets the server go on after a bound no machine needs, and the test fails.
+    server.Stop();
+    std::mutex lock;
+    std::condition_variable passed;
+    bool done = false;
+    bool released = false;
+    std::thread watchdog([&] {
+        std::unique_lock guard(lock);
+        if (!passed.wait_for(guard, std::chrono::seconds(20), [&] { return done; })) {
+            released = true;
+            kill(server.Pid(), SIGCONT);
+        }
+    });
+    Key(SDLK_DOWN);
+    Pass();
+    {
+        std::lock_guard guard(lock);
+        done = true;
+    }
+    passed.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(released) << "the key's pass waited for the stopped server";
+    server.Continue();
 }
 
 TEST_F(WindowedHostTest, ClosingTheWindowEndsTheRunLoop) {
