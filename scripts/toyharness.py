@@ -272,6 +272,25 @@ class Picture:
         return changed * 1000 // max(points, 1)
 
 
+class Colours(dict):
+    """A pixel value's (r, g, b) of 0 to 255 under the red, green and blue `masks` of a window's visual,
+    each value worked out once."""
+
+    def __init__(self, masks):
+        super().__init__()
+        self.masks = masks
+
+    @staticmethod
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        top = mask >> shift
+        return (((value & mask) >> shift) * 255 + top // 2) // top
+
+    def __missing__(self, value):
+        colour = self[value] = tuple(self.channel(value, mask) for mask in self.masks)
+        return colour
+
+
 def read_xwd(path):
     """The Picture in an xwd dump of a window of 16, 24 or 32 bits a pixel, scaled by a whole number."""
     with open(path, "rb") as dump:
@@ -291,17 +310,7 @@ def read_xwd(path):
         raise Failure(f"the window dump holds {len(pixels)} bytes of pixels, not {per_line * height}")
     byte_order = "little" if order == 0 else "big"
 
-    def channel(value, mask):
-        shift = (mask & -mask).bit_length() - 1
-        top = mask >> shift
-        return (((value & mask) >> shift) * 255 + top // 2) // top
-
-    class Colours(dict):
-        def __missing__(self, value):
-            colour = self[value] = tuple(channel(value, mask) for mask in masks)
-            return colour
-
-    colour_of = Colours()
+    colour_of = Colours(masks)
     # Whole pixels of 16 or 32 bits in this machine's byte order are read as an array; others one by one.
     typecode = {2: "H", 4: "I"}.get(step) if byte_order == sys.byteorder else None
     rows = []
@@ -431,6 +440,24 @@ GADGET_GREEN_POINTS = 200
 BLACK = 8
 
 
+def points_unlike_button(picture, bundle, button):
+    """How many points of the interface file's `button` (its entry) in `picture` differ from its normal
+    image as drawn on the black background."""
+    x0, y0, w, h = (int(v) for v in button["frame"])
+    image = button["images"]["normal"]
+    width, height, channels, rows = read_png(os.path.join(bundle, image))
+    if (width, height) != (w, h):
+        raise Failure(f"{image} is {width} x {height} pixels, not its frame's {w} x {h}")
+    wrong = 0
+    for y in range(h):
+        for x in range(w):
+            pixel = rows[y][x * channels:x * channels + channels]
+            alpha = pixel[3] if channels == 4 else 255
+            want = tuple(c * alpha // 255 for c in pixel[:3])
+            wrong += any(abs(a - b) > 24 for a, b in zip(picture.at(x0 + x, y0 + y), want))
+    return wrong
+
+
 def interface_problems(picture, bundle=None):
     """What keeps `picture` from being the revealed interface as the bundle's interface file and the first
     gadget make it: the information and help buttons drawn at their frames as their images show on the
@@ -461,17 +488,7 @@ def interface_problems(picture, bundle=None):
             if lit:
                 problems.append(f"{name} shows ({lit} points lit in its frame {x0}, {y0}, {w} x {h})")
             continue
-        image = buttons[identifier]["images"]["normal"]
-        width, height, channels, rows = read_png(os.path.join(bundle, image))
-        if (width, height) != (w, h):
-            raise Failure(f"{image} is {width} x {height} pixels, not its frame's {w} x {h}")
-        wrong = 0
-        for y in range(h):
-            for x in range(w):
-                pixel = rows[y][x * channels:x * channels + channels]
-                alpha = pixel[3] if channels == 4 else 255
-                want = tuple(c * alpha // 255 for c in pixel[:3])
-                wrong += any(abs(a - b) > 24 for a, b in zip(picture.at(x0 + x, y0 + y), want))
+        wrong = points_unlike_button(picture, bundle, buttons[identifier])
         if wrong * 100 > w * h:
             problems.append(f"{name} is not drawn at its frame {x0}, {y0}, {w} x {h}: {wrong} of {w * h} "
                             f"points differ from {image} on black")
@@ -873,16 +890,7 @@ def button_shown(picture, identifier, bundle=None):
     x0, y0, w, h = (int(v) for v in button["frame"])
     if all(max(picture.at(x, y)) <= BLACK for y in range(y0, y0 + h) for x in range(x0, x0 + w)):
         return False
-    width, height, channels, rows = read_png(os.path.join(bundle, button["images"]["normal"]))
-    if (width, height) != (w, h):
-        raise Failure(f"{button['images']['normal']} is {width} x {height} pixels, not its frame's {w} x {h}")
-    wrong = 0
-    for y in range(h):
-        for x in range(w):
-            pixel = rows[y][x * channels:x * channels + channels]
-            alpha = pixel[3] if channels == 4 else 255
-            want = tuple(c * alpha // 255 for c in pixel[:3])
-            wrong += any(abs(a - b) > 24 for a, b in zip(picture.at(x0 + x, y0 + y), want))
+    wrong = points_unlike_button(picture, bundle, button)
     return True if wrong * 100 <= w * h else None
 
 
@@ -939,17 +947,7 @@ def shoot_box(window, box, scale, display=None):
             found = image.contents
             masks = found.red_mask, found.green_mask, found.blue_mask
 
-            def channel(value, mask):
-                shift = (mask & -mask).bit_length() - 1
-                top = mask >> shift
-                return (((value & mask) >> shift) * 255 + top // 2) // top
-
-            class Colours(dict):
-                def __missing__(self, value):
-                    colour = self[value] = tuple(channel(value, mask) for mask in masks)
-                    return colour
-
-            colour_of = Colours()
+            colour_of = Colours(masks)
             black = [(0, 0, 0)] * SCREEN_POINTS[0]
             rows = [black] * SCREEN_POINTS[1]
             # Pixels of 32 bits in this machine's byte order are read as an array; others one by one.

@@ -38,18 +38,6 @@ protected:
     bool Shows(const std::shared_ptr<platform::UIViewController>& controller) {
         return controller->View()->Superview() == Delegate().ViewController()->View().get();
     }
-    // Frames the director runs over `seconds`, counted by a timer of the scheduler.
-    int FramesOver(double seconds) {
-        auto timer = std::make_shared<Limelight::TickScheduler::TickTimer>();
-        int frames = 0;
-        timer->Tick.Subscribe([&](auto&, const auto&) { ++frames; });
-        Limelight::TickScheduler::Shared().Schedule(timer);
-        app.Advance(Frame); // the timer counts from the next tick on
-        frames = 0;
-        app.Advance(seconds);
-        Limelight::TickScheduler::Shared().Unschedule(timer);
-        return frames;
-    }
 };
 
 TEST(ShellTexts, HaveTheirFixedLengths) {

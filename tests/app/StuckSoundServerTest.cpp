@@ -116,20 +116,7 @@ void WaitUntilAsleep(const std::atomic<pid_t>& tid) {
     }
 }
 
-class StuckSoundServerChild : public ToyTest {
-protected:
-    int FramesOver(double seconds) {
-        auto timer = std::make_shared<Limelight::TickScheduler::TickTimer>();
-        int frames = 0;
-        timer->Tick.Subscribe([&](auto&, const auto&) { ++frames; });
-        Limelight::TickScheduler::Shared().Schedule(timer);
-        app.Advance(Frame); // the timer counts from the next tick on
-        frames = 0;
-        app.Advance(seconds);
-        Limelight::TickScheduler::Shared().Unschedule(timer);
-        return frames;
-    }
-};
+using StuckSoundServerChild = ToyTest;
 
 float Pitch(const kelvane::OpenALSound& sound) {
     float pitch = 0;

@@ -5,6 +5,7 @@
 #include "app/ShakeController.h"
 #include "engine/ActionManager.h"
 #include "engine/TextureCache.h"
+#include "engine/TickScheduler.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImageView.h"
@@ -109,6 +110,18 @@ int ToyTest::GreenPixelsAround(platform::CGPoint screen, int radius, int margin)
         }
     }
     return count;
+}
+
+int ToyTest::FramesOver(double seconds) {
+    auto timer = std::make_shared<Limelight::TickScheduler::TickTimer>();
+    int frames = 0;
+    timer->Tick.Subscribe([&](auto&, const auto&) { ++frames; });
+    Limelight::TickScheduler::Shared().Schedule(timer);
+    app.Advance(1.0 / 60); // the timer counts from the next tick on
+    frames = 0;
+    app.Advance(seconds);
+    Limelight::TickScheduler::Shared().Unschedule(timer);
+    return frames;
 }
 
 void ToyTest::WriteScreen(const std::string& name) {

@@ -60,6 +60,8 @@ protected:
     int GreenPixelsAround(platform::CGPoint screen, int radius, int margin = 40);
     // The screen pixels of the square of half-width `radius` around a screen point, rows top first.
     std::vector<Rgb> Patch(platform::CGPoint screen, int radius);
+    // Frames the director runs over `seconds` of the manual clock, counted by a timer of the scheduler.
+    int FramesOver(double seconds);
     // For a person to look at: writes the screen as the PNG file `name` into the folder that the
     // variable GADGET_TEST_SCREENS names, and does nothing when it is unset.
     void WriteScreen(const std::string& name);

@@ -54,8 +54,7 @@ bool ChildResult::Done() const {
     return output.find(DoneLine) != std::string::npos;
 }
 
-ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& changes,
-                         std::chrono::milliseconds deadline) {
+std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -71,28 +70,35 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
             variables.erase(name);
         }
     }
-    variables["GADGET_CHILD_TEST"] = "1";
-    std::vector<std::string> environment;
+    std::vector<std::string> texts;
     for (const auto& [name, value] : variables) {
-        environment.push_back(name + "=" + value);
+        texts.push_back(name + "=" + value);
     }
-    return RunWithDeadline("RunChildTest: " + test, {"/proc/self/exe", "--gtest_filter=" + test}, environment,
-                           deadline);
+    return texts;
+}
+
+std::vector<char*> ExecPointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& changes,
+                         std::chrono::milliseconds deadline) {
+    EnvironmentChanges all = changes;
+    all.emplace_back("GADGET_CHILD_TEST", "1");
+    return RunWithDeadline("RunChildTest: " + test, {"/proc/self/exe", "--gtest_filter=" + test},
+                           ChangedEnvironment(all), deadline);
 }
 
 ChildResult RunWithDeadline(const std::string& name, std::vector<std::string> args,
                             std::vector<std::string> environmentTexts, std::chrono::milliseconds deadline) {
     // Everything the child needs is made before the fork: after it, only exec.
-    std::vector<char*> environment;
-    for (std::string& text : environmentTexts) {
-        environment.push_back(text.data());
-    }
-    environment.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> environment = ExecPointers(environmentTexts);
+    std::vector<char*> argv = ExecPointers(args);
 
     // Close-on-exec, so that no other process this program starts meanwhile holds the child's output open;
     // the child's own copies on its standard streams are made by dup2, which clears the flag.

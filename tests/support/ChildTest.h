@@ -48,6 +48,12 @@ ChildResult RunChildTest(const std::string& test, const EnvironmentChanges& chan
 ChildResult RunWithDeadline(const std::string& name, std::vector<std::string> args,
                             std::vector<std::string> environment, std::chrono::milliseconds deadline);
 
+// This process's environment with `changes` made, as "NAME=value" texts for a child to start with.
+std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes);
+
+// Pointers to `texts` for exec's argv or envp, ending in null; valid while `texts` is untouched.
+std::vector<char*> ExecPointers(std::vector<std::string>& texts);
+
 // Inside the child: the value of a variable the parent set (empty when unset).
 std::string ChildSetting(const std::string& name);
 

@@ -55,15 +55,6 @@ std::string FindOnPath(const std::string& program) {
 
 namespace {
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (auto& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 int WaitFor(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -102,7 +93,7 @@ public:
         for (std::string word; words >> word;) {
             args.push_back(word);
         }
-        auto argv = Pointers(args);
+        auto argv = ExecPointers(args);
         // Its output goes to a file, shown only when it does not start: the test's output is the test's.
         char log[] = "/tmp/gadget-xvfb-XXXXXX";
         const int logFd = mkostemp(log, O_CLOEXEC);

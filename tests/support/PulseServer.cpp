@@ -40,44 +40,12 @@ std::string Program(const std::string& name) {
     return path;
 }
 
-std::vector<std::string> Merged(const EnvironmentChanges& changes) {
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const auto equals = text.find('=');
-        if (equals != std::string::npos) {
-            variables[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-    }
-    for (const auto& [name, value] : changes) {
-        if (value) {
-            variables[name] = *value;
-        } else {
-            variables.erase(name);
-        }
-    }
-    std::vector<std::string> texts;
-    for (const auto& [name, value] : variables) {
-        texts.push_back(name + "=" + value);
-    }
-    return texts;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (auto& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Starts `args` with `environment`, its standard output and error on `output` and its input on /dev/null,
 // holding none of this process's other descriptors, and killed when the calling thread ends.
 pid_t Spawn(std::vector<std::string> args, std::vector<std::string> environment, int output) {
     // Everything is made before the fork: after it, only system calls.
-    auto argv = Pointers(args);
-    auto envp = Pointers(environment);
+    auto argv = ExecPointers(args);
+    auto envp = ExecPointers(environment);
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (input < 0) {
         throw std::runtime_error(std::string("PulseServer: /dev/null: ") + std::strerror(errno));
@@ -343,7 +311,7 @@ CommandResult PulseServer::Pactl(const std::vector<std::string>& args) const {
     }
     pid_t child = -1;
     try {
-        child = Spawn(std::move(command), Merged(ClientEnvironment()), ends[1]);
+        child = Spawn(std::move(command), ChangedEnvironment(ClientEnvironment()), ends[1]);
     } catch (...) {
         close(ends[0]);
         close(ends[1]);
