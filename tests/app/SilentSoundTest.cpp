@@ -112,6 +112,11 @@ TEST(SilentSoundChild, Plays) {
         }
         sound.Stop();
         sound.Dispose();
+        if (!stalls) {
+            // The next sound waits for the device's close only within the short bound: however slow the
+            // machine, the close is over before it asks.
+            ASSERT_OPENER_SETTLES("the close of the sound's silent device");
+        }
         EXPECT_EQ(kelvane::OpenALContext::OpenCount(), 0);
         EXPECT_EQ(kelvane::OpenALSource::OpenCount(), 0);
         EXPECT_EQ(kelvane::OpenALBuffer::OpenCount(), 0);
