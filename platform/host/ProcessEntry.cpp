@@ -77,7 +77,7 @@ int Run(int argc, char** argv, const ProgramMain& main, const ProgramIdentity& i
         if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
             Console::WriteLine(name +
                                ": no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY " +
-                               "is set); run it on a desktop, or under xvfb-run");
+                               "is set); " + DisplayUnavailableException::NoDisplayAdvice);
             return 2;
         }
         HandleDisplayLoss(name, [] { CloseOpenAudioOutputs(); });
@@ -103,7 +103,7 @@ int Run(int argc, char** argv, const ProgramMain& main, const ProgramIdentity& i
             const std::string icon = identity.iconFile.empty() ? "" : (bundle / identity.iconFile).string();
             host.emplace(name, std::move(events), icon);
         } catch (const DisplayUnavailableException& error) {
-            Console::WriteLine(name + ": " + error.Message() + "; run it on a desktop, or under xvfb-run");
+            Console::WriteLine(name + ": " + error.Message() + "; " + error.Advice());
             return 2;
         }
         host->Install();

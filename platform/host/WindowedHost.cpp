@@ -13,13 +13,18 @@
 #include "platform/system/Errors.h"
 #include "platform/uikit/UIApplication.h"
 
+#include <EGL/egl.h>
 #include <SDL.h>
+#include <wayland-client-core.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace platform::host {
@@ -72,9 +77,130 @@ bool IsWindowSystemDriver(const char* driver) {
                        [driver](const char* name) { return std::strcmp(driver, name) == 0; });
 }
 
+bool IsWayland(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
+// Whether the user named a Wayland display, or asked SDL for its Wayland driver.
+bool WaylandAskedFor() {
+    const char* driver = Variable("SDL_VIDEODRIVER");
+    return Variable("WAYLAND_DISPLAY") != nullptr || (driver != nullptr && std::strstr(driver, "wayland"));
+}
+
+// libwayland-client's messages, which it prints on standard error by default. While SDL probes its video
+// drivers they are kept instead: a failed probe of a Wayland display nobody named (SDL tries it when X
+// fails) is no news to the user, and a failed one of a display that was named is the cause in the
+// toy's own line. Otherwise they go to standard error, as libwayland would print them.
+class WaylandMessages {
+public:
+    WaylandMessages() { wl_log_set_handler_client(&WaylandMessages::Log); }
+    ~WaylandMessages() {
+        const std::lock_guard lock(mutex);
+        probing = false;
+    }
+    WaylandMessages(const WaylandMessages&) = delete;
+    WaylandMessages& operator=(const WaylandMessages&) = delete;
+
+    // Begins keeping them.
+    void Keep() {
+        const std::lock_guard lock(mutex);
+        probing = true;
+        kept.clear();
+    }
+    // Ends keeping them and returns what was kept, one message a line.
+    std::string TakeKept() {
+        const std::lock_guard lock(mutex);
+        probing = false;
+        return std::exchange(kept, {});
+    }
+
+private:
+    static void Log(const char* format, va_list arguments) {
+        std::unique_lock lock(mutex);
+        if (!probing) {
+            lock.unlock();
+            std::vfprintf(stderr, format, arguments);
+            return;
+        }
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        kept += text;
+    }
+
+    static inline std::mutex mutex;
+    static inline bool probing = false;
+    static inline std::string kept;
+};
+
+WaylandMessages& Wayland() {
+    static WaylandMessages messages;
+    return messages;
+}
+
+// What libwayland said while SDL probed, as a cause to add to a line: empty, or "libwayland: ...".
+std::string WaylandCause(std::string said) {
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ' || said.back() == '.')) {
+        said.pop_back();
+    }
+    for (char& c : said) {
+        c = c == '\n' ? ';' : c;
+    }
+    const std::string prefix = "error: ";
+    if (said.compare(0, prefix.size(), prefix) == 0) {
+        said.erase(0, prefix.size());
+    }
+    return said.empty() ? "" : "libwayland: " + said;
+}
+
+// SDL's Wayland driver has no window surface of its own: SDL keeps the surface's pixels in a texture of
+// an OpenGL ES 2 renderer, whose GL context SDL makes current on this thread as it draws, while the
+// engine's context must stay current here. Around each call that may draw (or make or destroy the
+// renderer), this puts back the context that was current before, and tells SDL first that its own is
+// not current any more, so that SDL makes it current again when it next draws. Nothing happens where
+// SDL has no context (X11, whose surface is a plain framebuffer).
+class KeepCallersContext {
+public:
+    KeepCallersContext()
+        : display(eglGetCurrentDisplay())
+        , draw(eglGetCurrentSurface(EGL_DRAW))
+        , read(eglGetCurrentSurface(EGL_READ))
+        , context(eglGetCurrentContext()) {}
+    ~KeepCallersContext() {
+        if (SDL_GL_GetCurrentContext() == nullptr) {
+            return;
+        }
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        if (context != EGL_NO_CONTEXT) {
+            eglMakeCurrent(display, draw, read, context);
+        }
+    }
+    KeepCallersContext(const KeepCallersContext&) = delete;
+    KeepCallersContext& operator=(const KeepCallersContext&) = delete;
+
+private:
+    EGLDisplay display;
+    EGLSurface draw;
+    EGLSurface read;
+    EGLContext context;
+};
+
+// What a user can do where the display answers but cannot show the window.
+std::string AdviceForADisplayThatCannotShowIt() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (IsWayland(driver)) {
+        return "SDL_VIDEODRIVER=x11 shows it through the compositor's X server (XWayland), where it has one";
+    }
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        return "run it on a 24-bit screen";
+    }
+    return "SDL_VIDEODRIVER names another of SDL's video drivers to try";
+}
+
 } // namespace
 
 void WindowedHost::WindowRelease::operator()(SDL_Window* value) const {
+    // Destroying the window destroys its renderer, if SDL made one.
+    const KeepCallersContext kept;
     SDL_DestroyWindow(value);
 }
 
@@ -114,16 +240,31 @@ void WindowedHost::ChooseWindowClass(const std::string& name) {
 
 WindowedHost::WindowedHost(const std::string& title, Subsystems events, const std::string& iconPath)
     : subsystems(std::move(events)) {
-    if (!subsystems.Start(SDL_INIT_VIDEO)) {
-        throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + SDL_GetError());
+    Wayland().Keep();
+    const bool started = subsystems.Start(SDL_INIT_VIDEO);
+    const std::string error = started ? "" : SDL_GetError();
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    const std::string waylandSaid = Wayland().TakeKept();
+    if (IsWayland(driver)) {
+        // The driver that runs: what libwayland said on the way is the user's to read.
+        std::fputs(waylandSaid.c_str(), stderr);
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string waylandCause = WaylandAskedFor() ? WaylandCause(waylandSaid) : "";
+    if (!started) {
+        throw DisplayUnavailableException("cannot open " + DisplayNames() + ": " + error +
+                                          (waylandCause.empty() ? "" : " (" + waylandCause + ")"));
+    }
     if (!IsWindowSystemDriver(driver) && Variable("SDL_VIDEODRIVER") == nullptr) {
         const std::string name = driver ? driver : "unknown";
         throw DisplayUnavailableException(
-            "cannot open " + DisplayNames() + " (SDL could only fall back to its '" + name +
+            "cannot open " + DisplayNames() + " (" + (waylandCause.empty() ? "" : waylandCause + "; ") +
+            "SDL could only fall back to its '" + name +
             "' video driver, which shows no window; SDL_VIDEODRIVER=" + name + " runs on it anyway)");
     }
+    // Read when the window's surface is first made. On X11 the surface stays a plain framebuffer (no
+    // renderer, and no GL context, behind it); SDL's Wayland driver has none, and draws the surface
+    // through its OpenGL ES 2 renderer, whose context KeepCallersContext keeps off the engine's.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, IsWayland(driver) ? "opengles2" : "0");
     SDL_Rect desktop{0, 0, ScreenWidth, ScreenHeight};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
         SDL_GetDisplayBounds(0, &desktop);
@@ -145,7 +286,7 @@ WindowedHost::WindowedHost(const std::string& title, Subsystems events, const st
         problem = MakeWindowOfAnotherVisual(title, problem);
     }
     if (!problem.empty()) {
-        throw DisplayUnavailableException(problem);
+        throw DisplayUnavailableException(problem, AdviceForADisplayThatCannotShowIt());
     }
     if (!iconPath.empty()) {
         SetWindowIconFromFile(window.get(), iconPath);
@@ -160,9 +301,16 @@ bool WindowedHost::MakeWindow(const std::string& title) {
 }
 
 std::string WindowedHost::SurfaceProblem() const {
+    const KeepCallersContext kept;
     const SDL_Surface* surface = SDL_GetWindowSurface(window.get());
     if (surface == nullptr) {
-        return std::string("SDL_GetWindowSurface failed: ") + SDL_GetError();
+        const char* error = SDL_GetError();
+        std::string problem =
+            std::string("SDL_GetWindowSurface failed: ") + (*error ? error : "no reason given");
+        if (IsWayland(SDL_GetCurrentVideoDriver())) {
+            problem += " (SDL's Wayland driver makes the window surface through its OpenGL ES 2 renderer)";
+        }
+        return problem;
     }
     // The window system's colour map is not the palette SDL would blit by.
     if (surface->format->palette != nullptr) {
@@ -378,6 +526,7 @@ bool WindowedHost::Present() {
 }
 
 const char* WindowedHost::CopyScreenToWindow() {
+    const KeepCallersContext kept;
     SDL_Surface* target = SDL_GetWindowSurface(window.get());
     if (target == nullptr) {
         return "SDL_GetWindowSurface";
@@ -439,6 +588,7 @@ void WindowedHost::SurfaceRelease::operator()(SDL_Surface* surface) const {
 }
 
 std::uint32_t WindowedHost::WindowPixel(int x, int y) const {
+    const KeepCallersContext kept;
     SDL_Surface* surface = SDL_GetWindowSurface(window.get());
     if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) {
         throw IndexOutOfRangeException("WindowedHost::WindowPixel: outside the window",

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SDL_Surface;
@@ -26,11 +27,20 @@ namespace platform::host {
 
 // No display to show the window on: SDL could not open one, or it could only fall back to one of its
 // video drivers that show nothing (offscreen, dummy, ...) and the user did not ask for that driver with
-// SDL_VIDEODRIVER. The message says which display could not be opened and why, without a source prefix,
-// for the program to print after its name.
+// SDL_VIDEODRIVER, or the display it opened cannot show the window. The message says which display and
+// why, without a source prefix, for the program to print after its name; the advice says what the user
+// can do where the toy is (no display at all, or a display that cannot show it).
 class DisplayUnavailableException : public Exception {
 public:
-    using Exception::Exception;
+    static constexpr const char* NoDisplayAdvice = "run it on a desktop, or under xvfb-run";
+
+    explicit DisplayUnavailableException(const std::string& message, std::string advice = NoDisplayAdvice)
+        : Exception(message)
+        , advice(std::move(advice)) {}
+    const std::string& Advice() const noexcept { return advice; }
+
+private:
+    std::string advice;
 };
 
 class WindowedHost : public Host {
