@@ -1,6 +1,7 @@
 // The process entry: with a display it starts in the bundle's folder with sound output and calls Main;
 // without one, or against displays that cannot show a window, it refuses with exit status 2 and says
-// which display it could not open, unless the user named SDL's video driver, which then runs.
+// which display it could not open, in its one line on standard error (no library's beside it), unless the
+// user named SDL's video driver, which then runs.
 #include "platform/host/ProcessEntry.h"
 
 #include "platform/audiotoolbox/AudioDeviceWork.h"
@@ -20,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,16 +42,24 @@ using namespace platform;
 struct DisplayCase {
     const char* name;
     const char* display;     // DISPLAY, null for unset
+    const char* wayland;     // WAYLAND_DISPLAY, null for unset
     const char* videoDriver; // SDL_VIDEODRIVER, null for unset
     int status;
     const char* said; // a part of standard error, null when Main runs
 };
 
+// Each runs without XDG_RUNTIME_DIR, of which libwayland-client complains as SDL tries its Wayland driver.
 const DisplayCase DisplayCases[] = {
-    {"UnreachableXDisplayFallsBackToNothing", ":55", nullptr, 2, "cannot open the X display :55 ("},
-    {"UnreachableDisplayOfTheDriverAskedFor", ":55", "x11", 2, "cannot open the X display :55: "},
-    {"OffscreenDriverAskedFor", ":55", "offscreen", 0, nullptr},
-    {"DummyDriverAskedForWithoutADisplay", nullptr, "dummy", 0, nullptr},
+    {"UnreachableXDisplayFallsBackToNothing", ":55", nullptr, nullptr, 2, "cannot open the X display :55 ("},
+    {"UnreachableDisplayOfTheDriverAskedFor", ":55", nullptr, "x11", 2, "cannot open the X display :55: "},
+    {"WaylandDisplayWithoutItsRuntimeFolder", nullptr, "gadget-none", nullptr, 2,
+     "cannot open the Wayland display gadget-none (libwayland: XDG_RUNTIME_DIR is invalid or not set in the "
+     "environment; SDL could only fall back to its '"},
+    {"WaylandDriverAskedForWithoutItsRuntimeFolder", nullptr, "gadget-none", "wayland", 2,
+     "cannot open the Wayland display gadget-none: wayland not available (libwayland: XDG_RUNTIME_DIR is "
+     "invalid or not set in the environment); "},
+    {"OffscreenDriverAskedFor", ":55", nullptr, "offscreen", 0, nullptr},
+    {"DummyDriverAskedForWithoutADisplay", nullptr, nullptr, "dummy", 0, nullptr},
 };
 
 class ProcessEntryDisplayTest : public ::testing::TestWithParam<DisplayCase> {
@@ -88,8 +98,8 @@ protected:
         }
     }
 
-    std::pair<const char*, std::optional<std::string>> saved[3] = {
-        {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}};
+    std::pair<const char*, std::optional<std::string>> saved[4] = {
+        {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}, {"XDG_RUNTIME_DIR", {}}};
     std::filesystem::path directory;
     std::atomic<int> opens{0};
 };
@@ -97,8 +107,9 @@ protected:
 TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWasAskedFor) {
     const DisplayCase& row = GetParam();
     Put("DISPLAY", row.display);
-    Put("WAYLAND_DISPLAY", nullptr);
+    Put("WAYLAND_DISPLAY", row.wayland);
     Put("SDL_VIDEODRIVER", row.videoDriver);
+    Put("XDG_RUNTIME_DIR", nullptr);
     char name[] = "program";
     char* argv[] = {name, nullptr};
     bool called = false;
@@ -118,6 +129,7 @@ TEST_P(ProcessEntryDisplayTest, RefusesADisplayThatShowsNothingUnlessTheDriverWa
     if (row.said) {
         EXPECT_NE(said.find(std::string(": ") + row.said), std::string::npos) << said;
         EXPECT_NE(said.find("; run it on a desktop, or under xvfb-run"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "not the program's line alone:\n" << said;
     }
 }
 
