@@ -1,6 +1,7 @@
 # The Debian package (`cpack -G DEB` in the build folder, or the `package` target): the files of
 # `cmake --install` with the prefix /usr. Its Depends line is mostly what dpkg-shlibdeps finds the
-# executable linked against, so it follows the libraries the build actually uses.
+# executable linked against, so it follows the libraries the build actually uses. Its files are stripped,
+# as Debian's executables are: the build's debug information stays in the build folder.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gadget)
@@ -11,6 +12,7 @@ looping tone whose pitch follows the finger, a particle glow at the gadget's tip
 a shake toggle.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Gadget developers <gadget@example.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
