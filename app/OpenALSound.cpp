@@ -257,13 +257,11 @@ void OpenALSound::TakeLateOutput(platform::DefaultAudioOutput output) {
     // What the silent source was given, where there is one; else what was kept.
     float pitch = kept.pitch;
     float gain = 1.0f;
-    bool playing = kept.playing;
+    ALint state = kept.state;
     if (source.Name() != 0) {
         alGetSourcef(source.Name(), AL_PITCH, &pitch);
         alGetSourcef(source.Name(), AL_GAIN, &gain);
-        ALint state = AL_STOPPED;
         alGetSourcei(source.Name(), AL_SOURCE_STATE, &state);
-        playing = state == AL_PLAYING;
     }
     source.Reset();
     buffer.Reset();
@@ -283,8 +281,10 @@ void OpenALSound::TakeLateOutput(platform::DefaultAudioOutput output) {
     SetLooping(looping);
     alSourcef(source.Name(), AL_PITCH, pitch);
     alSourcef(source.Name(), AL_GAIN, gain);
-    if (playing) {
-        Play();
+    // A silent source never ends on its own: one that plays was left playing. One that does not is left
+    // as a new source is, rather than started and stopped on a device that is heard.
+    if (state == AL_PLAYING) {
+        alSourcePlay(source.Name());
     }
 }
 
@@ -297,7 +297,7 @@ void OpenALSound::SetLooping(bool value) {
 
 void OpenALSound::Play() {
     if (late) {
-        late->playing = true;
+        late->state = AL_PLAYING;
     }
     if (source.Name() != 0) {
         alSourcePlay(source.Name());
@@ -306,7 +306,7 @@ void OpenALSound::Play() {
 
 void OpenALSound::Stop() {
     if (late) {
-        late->playing = false;
+        late->state = AL_STOPPED;
     }
     if (source.Name() != 0) {
         alSourceStop(source.Name());

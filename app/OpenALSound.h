@@ -150,7 +150,7 @@ private:
         std::vector<std::uint8_t> samples;
         ALenum format = 0;
         ALsizei frequency = 0;
-        bool playing = false;
+        ALint state = AL_INITIAL; // as the source's AL_SOURCE_STATE
         float pitch = 1.0f;
     };
     // Stops the wait for a late output, if any.
