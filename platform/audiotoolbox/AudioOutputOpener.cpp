@@ -41,12 +41,11 @@ struct Slot {
     std::function<void()> closingDiscarded;
     int takerWaits = 0; // tests only: takers that waited for an open in flight
     // The sound waiting for the output that was late for it: its ticket (0 for none), how it is handed the
-    // output and how work reaches its thread; whether a hand-over is on its way to that thread.
+    // output and how work reaches its thread.
     std::uint64_t claim = 0;
     std::uint64_t lastTicket = 0;
     LateDelivery deliver;
     ToMainThread toMain;
-    bool announcing = false;
 };
 
 // Why `opened` is no output to hand out; empty when it is one.
@@ -65,27 +64,26 @@ Slot& TheSlot() {
 void DeliverOnMainThread();
 
 // With the slot locked: how to reach the waiting sound's thread, when a hand-over to it is now due (the
-// output arrived, or the open failed) and none is on its way; empty otherwise.
+// output arrived, or the open failed); empty otherwise. A hand-over that finds nothing to do does nothing,
+// so one sent twice, or to a sound gone meanwhile, is harmless; one lost (the main thread's queue dropped
+// at the end of an application) is made good by the next.
 ToMainThread DeliveryDueLocked(Slot& slot) {
-    if (slot.claim == 0 || slot.announcing || (!slot.output && (slot.inFlight || slot.failure.empty()))) {
+    if (slot.claim == 0 || (!slot.output && (slot.inFlight || slot.failure.empty()))) {
         return {};
     }
-    slot.announcing = true;
     return slot.toMain;
 }
 
 // Outside the lock: the hand-over goes to the sound's thread once no device job runs, since taking the
 // output makes ALC calls there that such a job may hold up.
-void Announce(Slot& slot, const ToMainThread& toMain) {
+void Announce(const ToMainThread& toMain) {
     if (!toMain) {
         return;
     }
     try {
         AudioDeviceWork::WhenIdle([toMain] { toMain(DeliverOnMainThread); });
     } catch (...) {
-        // No memory: the next look (another take's, or the next arrival) tries again.
-        std::lock_guard guard(slot.lock);
-        slot.announcing = false;
+        // No memory: the sound waits on, silent, until the next take.
     }
 }
 
@@ -96,14 +94,13 @@ void DeliverOnMainThread() {
     Slot& slot = TheSlot();
     const bool devicesBusy = AudioDeviceWork::Busy();
     std::unique_lock guard(slot.lock);
-    slot.announcing = false;
     if (slot.claim == 0) {
         return;
     }
     if (slot.output && devicesBusy) {
         const ToMainThread again = DeliveryDueLocked(slot);
         guard.unlock();
-        Announce(slot, again);
+        Announce(again);
         return;
     }
     if (!slot.output && (slot.inFlight || slot.failure.empty())) {
@@ -152,7 +149,7 @@ void OpenOnWorker(Slot& slot, const std::function<DefaultAudioOutput()>& open) {
         announce = DeliveryDueLocked(slot);
     }
     slot.changed.notify_all();
-    Announce(slot, announce);
+    Announce(announce);
     if (discarded) {
         if (closing) {
             closing();
@@ -327,7 +324,7 @@ std::uint64_t AwaitLate(LateDelivery deliver, ToMainThread toMain) {
         // The output may have arrived between the take and now.
         announce = DeliveryDueLocked(slot);
     }
-    Announce(slot, announce);
+    Announce(announce);
     return ticket;
 }
 
@@ -374,7 +371,6 @@ void UseForTests(std::function<DefaultAudioOutput()> open, std::chrono::millisec
     slot.claim = 0;
     slot.deliver = {};
     slot.toMain = {};
-    slot.announcing = false;
     slot.discard = false;
     slot.waitedOut = false;
     slot.onTheCaller = false;
