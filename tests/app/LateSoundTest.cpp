@@ -21,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -137,7 +138,7 @@ protected:
         Opener::UseForTests(
             [this] {
                 gate.Pass();
-                return DefaultAudioOutput::OpenDevice();
+                return failing ? DefaultAudioOutput() : DefaultAudioOutput::OpenDevice();
             },
             testsupport::ShortOpenBound);
         testsupport::CafBuilder().Desc(44100, 1, 16).Data(samples).WriteTo(folder.File("tone.caf"));
@@ -156,12 +157,13 @@ protected:
         platform::SetAudioOutputsPaused(false);
     }
 
-    // Runs the main run loop's passes until the sound has its device, within the bound.
-    ::testing::AssertionResult TakesItsDevice(const OpenALSound& sound) {
+    // Runs the main run loop's passes until the sound no longer waits for its output, within the bound.
+    ::testing::AssertionResult StopsWaitingForItsOutput(const OpenALSound& sound) {
         const auto deadline = std::chrono::steady_clock::now() + EventBound;
         while (sound.WaitsForItsOutput()) {
             if (std::chrono::steady_clock::now() > deadline) {
-                return ::testing::AssertionFailure() << "the device that opened late never reached the sound";
+                return ::testing::AssertionFailure()
+                       << "the sound still waits for its output: the hand-over never came";
             }
             platform::NSRunLoop::MainRunLoop()->RunPass(platform::NSDefaultRunLoopMode);
             std::this_thread::sleep_for(1ms);
@@ -181,6 +183,7 @@ protected:
     std::string path;
     Gate gate;
     Gate jobs;
+    std::atomic<bool> failing{false}; // the open held up gives no device in the end
 };
 
 struct LateCase {
@@ -219,7 +222,7 @@ TEST_P(LateSoundStateTest, TakesItsDeviceWithTheStateItWasGivenMeanwhileAndSound
     }
     jobs.Open();
     gate.Open();
-    ASSERT_TRUE(TakesItsDevice(sound));
+    ASSERT_TRUE(StopsWaitingForItsOutput(sound));
 
     ASSERT_NE(sound.Source(), 0u);
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "the sound is not on the real device";
@@ -261,7 +264,7 @@ TEST_F(LateSoundTest, ADeviceArrivingInTheBackgroundComesUpPausedAndSoundsOnTheR
     sound.SetPitch(1.25f);
     sound.Play();
     gate.Open();
-    ASSERT_TRUE(TakesItsDevice(sound));
+    ASSERT_TRUE(StopsWaitingForItsOutput(sound));
     ALCdevice* device = SoundDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(SourceInt(sound, AL_SOURCE_STATE), AL_PLAYING);
@@ -282,6 +285,27 @@ TEST_F(LateSoundTest, ADeviceArrivingInTheBackgroundComesUpPausedAndSoundsOnTheR
     sound.Dispose();
     alcDestroyContext(referenceContext);
     alcCloseDevice(reference);
+}
+
+TEST_F(LateSoundTest, AnOpenThatFailsInTheEndLeavesTheSoundSilentAndSaysSo) {
+    std::vector<std::string> console;
+    const platform::Console::Capture capture([&](const std::string& line) { console.push_back(line); });
+    failing = true;
+    OpenALSound sound(path);
+    ASSERT_TRUE(sound.WaitsForItsOutput());
+    sound.SetLooping(true);
+    sound.Play();
+    gate.Open();
+    ASSERT_TRUE(StopsWaitingForItsOutput(sound));
+    // Still the silent source, which takes what it is given, and no device of the platform's.
+    EXPECT_EQ(SourceInt(sound, AL_SOURCE_STATE), AL_PLAYING);
+    EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
+    EXPECT_THAT(
+        console,
+        ElementsAre(HasSubstr("the sound will start when its output is ready"),
+                    "DefaultAudioOutput: the default OpenAL output cannot be opened (the open gave no "
+                    "device); running without sound"));
+    sound.Dispose();
 }
 
 struct DisposedCase {
