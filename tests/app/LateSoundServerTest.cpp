@@ -75,6 +75,10 @@ protected:
     void TearDown() override {
         capture.reset();
         ToyTest::TearDown();
+    }
+
+    // The console said once that the sound waits for its output, and nothing else.
+    void ExpectTheLateLineOnce() {
         std::lock_guard guard(lock);
         EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output is not open yet"),
                                                HasSubstr("the sound will start when its output is ready"))));
@@ -161,6 +165,7 @@ TEST_F(LateSoundServerChild, SoundsOnceTheServerAnswers) {
         UntilItHasItsDevice(*sound);
         SoundsAtTheTouchsPitch(*sound);
     });
+    ExpectTheLateLineOnce();
     testsupport::ChildTestDone(false);
 }
 
@@ -192,6 +197,7 @@ TEST_F(SlowOpenChild, EverySoundSoundsOnceItsDeviceArrives) {
         Press();
         SoundsAtTheTouchsPitch(*Layer()->Sound());
     });
+    ExpectTheLateLineOnce();
     testsupport::ChildTestDone(false);
 }
 
