@@ -118,7 +118,8 @@ public:
     // (raising an audio-session error if that fails). Later calls on the sound do nothing.
     void Dispose();
 
-    // The source name, for alSourcef(Source(), AL_PITCH, pitch).
+    // The source name, for reading and setting the source in the current context: 0 while the sound has no
+    // OpenAL objects; a new name once a late device has arrived.
     ALuint Source() const { return source.Name(); }
     ALuint Buffer() const { return buffer.Name(); }
     const CafAudioDescription& Description() const { return description; }
