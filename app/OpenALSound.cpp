@@ -4,8 +4,10 @@
 
 #include "app/CafFile.h"
 
+#include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/audiotoolbox/AudioSession.h"
 #include "platform/foundation/BundleFile.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
 
@@ -120,6 +122,20 @@ OpenALContext OpenALContext::OpenDefault() {
     return owner;
 }
 
+bool OpenALContext::Adopt(platform::DefaultAudioOutput late) {
+    Reset();
+    if (late.Context() == nullptr) {
+        return false;
+    }
+    output = std::move(late);
+    ++OpenContexts();
+    if (!output.MakeCurrentOnThisThread()) {
+        Reset();
+        return false;
+    }
+    return true;
+}
+
 OpenALContext& OpenALContext::operator=(OpenALContext&& other) noexcept {
     if (this != &other) {
         Reset();
@@ -161,6 +177,9 @@ void OpenALSound::SessionActivation::Deactivate() {
 OpenALSound::OpenALSound(const std::string& path) {
     InitAudio();
     Load(path);
+    if (late) {
+        AwaitOutput();
+    }
 }
 
 OpenALSound::~OpenALSound() = default;
@@ -196,6 +215,12 @@ void OpenALSound::Load(const std::string& path) {
     const CafContents contents = ReadCafFile(file, path);
     description = contents.description;
     const std::span<const std::uint8_t> samples = contents.samples;
+    if (context.IsLate()) {
+        late.emplace();
+        late->samples.assign(samples.begin(), samples.end());
+        late->format = description.ALFormat();
+        late->frequency = Frequency(description.sampleRate);
+    }
     if (context.Context() == nullptr) {
         return;
     }
@@ -207,6 +232,62 @@ void OpenALSound::Load(const std::string& path) {
     alSourcei(source.Name(), AL_BUFFER, static_cast<ALint>(buffer.Name()));
 }
 
+void OpenALSound::LateWait::Cancel() {
+    platform::AudioOutputOpener::CancelLate(std::exchange(ticket, 0));
+}
+
+void OpenALSound::AwaitOutput() {
+    // The sound lives on the main thread, where the hand-over runs too: it cannot come while the sound
+    // goes, whose wait ends first.
+    lateWait.Start(platform::AudioOutputOpener::AwaitLate(
+        [this](platform::DefaultAudioOutput output) { TakeLateOutput(std::move(output)); },
+        [](std::function<void()> work) { platform::PerformOnMainThread(std::move(work), false); }));
+}
+
+void OpenALSound::TakeLateOutput(platform::DefaultAudioOutput output) {
+    lateWait.Start(0);
+    if (!late) {
+        return;
+    }
+    const LateOutput kept = std::move(*std::exchange(late, std::nullopt));
+    if (output.Device() == nullptr) {
+        // The open failed, which the platform has said: silent for good.
+        return;
+    }
+    // What the silent source was given, where there is one; else what was kept.
+    float pitch = kept.pitch;
+    float gain = 1.0f;
+    ALint state = kept.state;
+    if (source.Name() != 0) {
+        alGetSourcef(source.Name(), AL_PITCH, &pitch);
+        alGetSourcef(source.Name(), AL_GAIN, &gain);
+        alGetSourcei(source.Name(), AL_SOURCE_STATE, &state);
+    }
+    source.Reset();
+    buffer.Reset();
+    if (!context.Adopt(std::move(output))) {
+        platform::Console::WriteLine("OpenALSound: the OpenAL context of the output that opened late cannot "
+                                     "be made current; running without sound");
+        return;
+    }
+    source = OpenALSource::Generated();
+    buffer = OpenALBuffer::Generated();
+    ReportALError("OpenALSound: OpenAL error after generating the source and buffer: ");
+    SetHardwareStorageWhereOffered(buffer.Name());
+    alBufferData(buffer.Name(), kept.format, kept.samples.empty() ? nullptr : kept.samples.data(),
+                 static_cast<ALsizei>(kept.samples.size()), kept.frequency);
+    ReportALError("OpenALSound: OpenAL error after uploading the samples: ");
+    alSourcei(source.Name(), AL_BUFFER, static_cast<ALint>(buffer.Name()));
+    SetLooping(looping);
+    alSourcef(source.Name(), AL_PITCH, pitch);
+    alSourcef(source.Name(), AL_GAIN, gain);
+    // A silent source never ends on its own: one that plays was left playing. One that does not is left
+    // as a new source is, rather than started and stopped on a device that is heard.
+    if (state == AL_PLAYING) {
+        alSourcePlay(source.Name());
+    }
+}
+
 void OpenALSound::SetLooping(bool value) {
     looping = value;
     if (source.Name() != 0) {
@@ -215,18 +296,36 @@ void OpenALSound::SetLooping(bool value) {
 }
 
 void OpenALSound::Play() {
+    if (late) {
+        late->state = AL_PLAYING;
+    }
     if (source.Name() != 0) {
         alSourcePlay(source.Name());
     }
 }
 
 void OpenALSound::Stop() {
+    if (late) {
+        late->state = AL_STOPPED;
+    }
     if (source.Name() != 0) {
         alSourceStop(source.Name());
     }
 }
 
+void OpenALSound::SetPitch(float pitch) {
+    if (late) {
+        late->pitch = pitch;
+    }
+    if (source.Name() != 0) {
+        alSourcef(source.Name(), AL_PITCH, pitch);
+    }
+}
+
 void OpenALSound::Dispose() {
+    // A device still opening is not waited for: it goes to the next sound, or closes with the run.
+    lateWait.Cancel();
+    late.reset();
     // Deleting the source stops it and lets go of the buffer, so the buffer can go next.
     source.Reset();
     buffer.Reset();

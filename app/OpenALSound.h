@@ -1,7 +1,8 @@
 // One looping sound from a CAF file: an output of its own from the platform (the device the launch started
-// for the first sound, a fresh device for later ones, a silent output where no device can be had), one
-// buffer holding the samples and one source playing it, with the audio session active while it lives. The
-// variant layers create one on entering, pitch its source directly and dispose it on leaving.
+// for the first sound, a fresh device for later ones, a silent output where no device can be had, or one
+// standing in until a device slow to open arrives), one buffer holding the samples and one source playing
+// it, with the audio session active while it lives. The variant layers create one on entering, pitch its
+// source and dispose it on leaving.
 #pragma once
 
 #include "app/CafAudioDescription.h"
@@ -11,8 +12,11 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kelvane {
 
@@ -27,6 +31,9 @@ public:
     // Raises a general error when not even a silent output can be had, or its context cannot be made
     // current.
     static OpenALContext OpenDefault();
+    // The output that arrived late for a sound, its context made current on this thread; false (and the
+    // owner empty) when OpenAL refuses that.
+    bool Adopt(platform::DefaultAudioOutput late);
     ~OpenALContext() { Reset(); }
     OpenALContext(const OpenALContext&) = delete;
     OpenALContext& operator=(const OpenALContext&) = delete;
@@ -36,6 +43,8 @@ public:
     void Reset();
     ALCdevice* Device() const { return output.Device(); }
     ALCcontext* Context() const { return output.Context(); }
+    // A silent output standing in while the real one is still opening.
+    bool IsLate() const { return output.IsLate(); }
     // Devices and contexts of this class open in the process, for tests.
     static int OpenCount();
 
@@ -98,12 +107,19 @@ public:
     void SetLooping(bool value);
     void Play();
     void Stop();
+    // alSourcef(Source(), AL_PITCH, pitch), kept also for an output that is still opening, which takes it.
+    void SetPitch(float pitch);
+    // The sound plays on a silent output until its device, still opening, arrives: then, on this thread
+    // (the main thread, between its frames) and without waiting, the sound moves to it with the state its
+    // source was given meanwhile, and sounds from then on.
+    bool WaitsForItsOutput() const { return late.has_value(); }
     // Releases the source and the buffer, lets go of the context and hands the device to the platform's
     // worker to close (the caller does not wait for the sound server), then deactivates the session
     // (raising an audio-session error if that fails). Later calls on the sound do nothing.
     void Dispose();
 
-    // The source name, for alSourcef(Source(), AL_PITCH, pitch).
+    // The source name, for reading and setting the source in the current context: 0 while the sound has no
+    // OpenAL objects; a new name once a late device has arrived.
     ALuint Source() const { return source.Name(); }
     ALuint Buffer() const { return buffer.Name(); }
     const CafAudioDescription& Description() const { return description; }
@@ -125,6 +141,32 @@ private:
 
     void InitAudio();
     void Load(const std::string& path);
+    // Waits for the output that was late, which TakeLateOutput then takes.
+    void AwaitOutput();
+    void TakeLateOutput(platform::DefaultAudioOutput output);
+
+    // What a sound on a late output keeps for the device to come: the samples (OpenAL keeps no copy it
+    // gives back) and what was set while no source could hold it.
+    struct LateOutput {
+        std::vector<std::uint8_t> samples;
+        ALenum format = 0;
+        ALsizei frequency = 0;
+        ALint state = AL_INITIAL; // as the source's AL_SOURCE_STATE
+        float pitch = 1.0f;
+    };
+    // Stops the wait for a late output, if any.
+    class LateWait {
+    public:
+        LateWait() = default;
+        ~LateWait() { Cancel(); }
+        LateWait(const LateWait&) = delete;
+        LateWait& operator=(const LateWait&) = delete;
+        void Start(std::uint64_t value) { ticket = value; }
+        void Cancel();
+
+    private:
+        std::uint64_t ticket = 0;
+    };
 
     // Declared in the order of set-up; members go in reverse, which is the order of disposal.
     SessionActivation session;
@@ -133,6 +175,9 @@ private:
     OpenALBuffer buffer;
     OpenALSource source;
     bool looping = false;
+    std::optional<LateOutput> late;
+    // Last, so that it goes first: no late output reaches a sound being torn down.
+    LateWait lateWait;
 };
 
 } // namespace kelvane

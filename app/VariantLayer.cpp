@@ -9,8 +9,6 @@
 #include "engine/TouchDispatcher.h"
 #include "platform/uikit/UITouch.h"
 
-#include <AL/al.h>
-
 namespace kelvane {
 
 using Limelight::Base::ColorF;
@@ -95,7 +93,7 @@ void VariantLayer::UpdatePitch(platform::CGPoint p) {
 
 void VariantLayer::RepitchSound() {
     if (sound) {
-        alSourcef(sound->Source(), AL_PITCH, pitch);
+        sound->SetPitch(pitch);
     }
 }
 

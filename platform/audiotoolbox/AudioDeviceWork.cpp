@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace platform::AudioDeviceWork {
 
@@ -31,7 +32,8 @@ struct Queue {
     std::uint64_t waitedOut = 0; // the job a taker gave up on, while it runs; 0 for none
     bool exitWaits = false;      // the exit handler is registered
     bool startFailureSaid = false;
-    std::function<void()> beforeEach; // tests only
+    std::function<void()> beforeEach;            // tests only
+    std::vector<std::function<void()>> whenIdle; // run once the queue empties
 };
 
 Queue& TheQueue() {
@@ -66,7 +68,16 @@ void Drain(Queue& queue) {
         queue.changed.notify_all();
     }
     queue.working = false;
+    std::vector<std::function<void()>> idle = std::exchange(queue.whenIdle, {});
     queue.changed.notify_all();
+    guard.unlock();
+    for (const auto& then : idle) {
+        try {
+            then();
+        } catch (...) {
+            // As a job's: what it would have told is lost, and the rest run.
+        }
+    }
 }
 
 void WaitAtExit() {
@@ -132,6 +143,18 @@ bool WaitUntilIdleForTaker(TimePoint deadline) {
     }
     queue.waitedOut = queue.started;
     return false;
+}
+
+void WhenIdle(std::function<void()> then) {
+    Queue& queue = TheQueue();
+    {
+        std::lock_guard guard(queue.lock);
+        if (BusyLocked(queue)) {
+            queue.whenIdle.push_back(std::move(then));
+            return;
+        }
+    }
+    then();
 }
 
 void BeforeEachJobForTests(std::function<void()> hook) {

@@ -31,6 +31,11 @@ bool WaitUntilIdle(TimePoint deadline);
 // to its deadline is not waited for again (a stuck server would hold every later sound up as long).
 bool WaitUntilIdleForTaker(TimePoint deadline);
 
+// Runs `then` once no job is queued or running: at once on the calling thread where none is, else on the
+// worker as its queue empties (so `then` must be short and must not wait). A job that never ends (a stuck
+// server) keeps it from running.
+void WhenIdle(std::function<void()> then);
+
 // Tests only: runs on the worker before each job (empty for none), for example to hold one up.
 void BeforeEachJobForTests(std::function<void()> hook);
 

@@ -7,6 +7,7 @@
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace platform::AudioOutputOpener {
@@ -23,14 +24,32 @@ void Begin();
 
 // What DefaultAudioOutput::Open hands out: the output in the slot, or the one in flight if it arrives
 // within OpenBound, once the device jobs (AudioDeviceWork) running are done, within the same bound. An
-// open or a device job that has already kept a taker waiting the whole bound is not waited for again; an
-// output that arrives late is kept for the next taker. Otherwise a silent output (a loopback one, or one
-// without OpenAL while OpenAL Soft's own start is still held up or a device job still runs), and the
-// console says so once.
+// open or a device job that has already kept a taker waiting the whole bound is not waited for again.
+// Otherwise a silent output (a loopback one, or one without OpenAL while OpenAL Soft's own start is still
+// held up or a device job still runs), and the console says so once. While the open goes on, or its
+// output waits for the device jobs, that silent output IsLate(): the taker can wait for the real one
+// (AwaitLate), which stays in the slot until somebody takes it.
 DefaultAudioOutput Take();
 
+// How a late output is handed over: the output, or an empty one (no device) when the open failed, which
+// the console has said. And how work reaches the waiting sound's thread (the main thread): it must run
+// the work given later, on that thread, never at once inside the call.
+using LateDelivery = std::function<void(DefaultAudioOutput)>;
+using ToMainThread = std::function<void(std::function<void()>)>;
+
+// For the taker of a late output, on its own thread: once the output is open and no device job runs (or
+// the open has failed), `deliver` runs on that thread, through `toMain`, once. The context on the output
+// was made on the opener's worker, so taking it makes no ALC call that waits. One sound waits at a time:
+// a new wait replaces the last, whose `deliver` is never called. Returns the wait's ticket, for CancelLate.
+std::uint64_t AwaitLate(LateDelivery deliver, ToMainThread toMain);
+
+// The sound that waits goes (on its thread): its `deliver` is dropped and never runs; an output arriving
+// later stays in the slot for the next taker, or closes (on the device worker) when the run discards it.
+// A ticket not waiting any more does nothing.
+void CancelLate(std::uint64_t ticket);
+
 // Closes the output waiting in the slot, and makes the open in flight close its output when it arrives:
-// for the end of the run, which takes nothing more. Never waits.
+// for the end of the run, which takes nothing more (a sound's wait for it ends too). Never waits.
 void Discard();
 
 // A worker is opening an output (or closing a discarded one). OpenAL Soft must not be torn down under

@@ -165,6 +165,7 @@ DefaultAudioOutput::DefaultAudioOutput(DefaultAudioOutput&& other) noexcept
     , failure(std::exchange(other.failure, Failure::None))
     , alcError(std::exchange(other.alcError, ALC_NO_ERROR))
     , silent(std::exchange(other.silent, false))
+    , late(std::exchange(other.late, false))
     , listed(std::exchange(other.listed, false)) {}
 
 DefaultAudioOutput& DefaultAudioOutput::operator=(DefaultAudioOutput&& other) noexcept {
@@ -175,6 +176,7 @@ DefaultAudioOutput& DefaultAudioOutput::operator=(DefaultAudioOutput&& other) no
         failure = std::exchange(other.failure, Failure::None);
         alcError = std::exchange(other.alcError, ALC_NO_ERROR);
         silent = std::exchange(other.silent, false);
+        late = std::exchange(other.late, false);
         listed = std::exchange(other.listed, false);
     }
     return *this;

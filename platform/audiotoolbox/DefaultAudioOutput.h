@@ -26,8 +26,9 @@ public:
 
     // The process's output for one sound, through the platform's one opener (AudioOutputOpener): the
     // output the launch started when it is there, else a fresh one, waited for at most
-    // AudioOutputOpener::OpenBound. When the default device cannot be opened in that time, a silent output,
-    // said once on the console. Error() is set only when not even the silent output can be made.
+    // AudioOutputOpener::OpenBound. When the default device is not open in that time, a silent output, said
+    // once on the console, late (IsLate) while the open goes on. Error() is set only when not even the
+    // silent output can be made.
     static DefaultAudioOutput Open();
 
     // The default device itself, opened on the calling thread for as long as it takes (ALC_SYNC false).
@@ -56,6 +57,9 @@ public:
     // For a person: the step that failed and OpenAL's error for it; empty when nothing failed.
     std::string FailureText() const;
     bool IsSilent() const { return silent; }
+    // A silent output handed out while the real one is still opening: AudioOutputOpener::AwaitLate.
+    bool IsLate() const { return late; }
+    void MarkLate(bool value) { late = value; }
     ALCdevice* Device() const { return device; }
     ALCcontext* Context() const { return context; }
 
@@ -70,6 +74,7 @@ private:
     Failure failure = Failure::None;
     ALCenum alcError = ALC_NO_ERROR; // what OpenAL said of the failed step
     bool silent = false;
+    bool late = false;
     // The device is in the list of real devices that CloseOpenAudioOutputs closes.
     bool listed = false;
 };

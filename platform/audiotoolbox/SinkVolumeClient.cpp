@@ -1,7 +1,9 @@
 // The default sink through libpulse's plain main loop, iterated by hand (prepare, poll, dispatch) with
-// each poll's wait cut to what is left of the call's bound. The server resolves "@DEFAULT_SINK@" itself,
-// so a read is one request.
+// each poll's wait cut to what is left of the call's bound (and to a short look at a stop request). The
+// server resolves "@DEFAULT_SINK@" itself, so a read is one request.
 #include "platform/audiotoolbox/SinkVolumeClient.h"
+
+#include "platform/system/Thread.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -10,7 +12,6 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace platform {
@@ -19,15 +20,19 @@ namespace {
 
 constexpr const char* DefaultSink = "@DEFAULT_SINK@";
 
-// Runs the loop until `done` holds; false when the deadline comes first or the loop fails.
+// How often a wait for the server looks whether its platform thread has been asked to stop.
+constexpr std::chrono::microseconds StopLook{10000};
+
+// Runs the loop until `done` holds; false when the deadline comes first, the loop fails, or the calling
+// platform thread is asked to stop (the end of the run gives up a request in flight).
 template <typename Done> bool RunUntil(pa_mainloop* loop, SinkVolumeClient::Deadline deadline, Done done) {
     while (!done()) {
         const auto left =
             std::chrono::ceil<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (left.count() <= 0 || Thread::CurrentStopRequested()) {
             return false;
         }
-        const int timeout = static_cast<int>(std::min<long long>(left.count(), INT_MAX));
+        const int timeout = static_cast<int>(std::min(left, StopLook).count());
         if (pa_mainloop_prepare(loop, timeout) < 0 || pa_mainloop_poll(loop) < 0 ||
             pa_mainloop_dispatch(loop) < 0) {
             return false;

@@ -162,9 +162,13 @@ void Thread::StopAll() {
         std::lock_guard guard(Threads().lock);
         all.swap(Threads().threads);
     }
+    // Asked to stop as well as aborted: a body that waits on something other than the platform clock (a
+    // sound server's reply) sees the request at its next look and gives the wait up.
     for (auto& state : all) {
+        state->stop = true;
         Clock::detail::Update([&] { state->tracked.abort = true; });
     }
+    Clock::Notify();
     for (auto& state : all) {
         if (state->thread.joinable()) {
             state->thread.join();

@@ -37,8 +37,8 @@ public:
     // Whether the calling platform thread has been asked to stop (false on other threads).
     static bool CurrentStopRequested();
 
-    // Shut-down: aborts the waits of every platform thread still running (they end at their next or
-    // current sleep or wait) and joins them all. Must not be called from a platform thread.
+    // Shut-down: asks every platform thread still running to stop and aborts its waits (it ends at its next
+    // or current sleep or wait), then joins them all. Must not be called from a platform thread.
     static void StopAll();
 
     struct State;

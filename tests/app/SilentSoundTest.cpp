@@ -124,7 +124,11 @@ TEST(SilentSoundChild, Plays) {
     }
     // The file's own errors stay.
     EXPECT_THROW(OpenALSound((folder / "missing.caf").string()), platform::FileNotFoundException);
-    EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened"),
+    // A server that never answers leaves the open going on, which the sounds would take when it ended.
+    EXPECT_THAT(console,
+                ElementsAre(stalls ? AllOf(HasSubstr("the default OpenAL output is not open yet"),
+                                           HasSubstr("the sound will start when its output is ready"))
+                                   : AllOf(HasSubstr("the default OpenAL output cannot be opened"),
                                            HasSubstr("running without sound"))));
     testsupport::ChildTestDone(platform::AudioOutputOpener::InFlight());
 }

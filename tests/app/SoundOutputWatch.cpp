@@ -19,7 +19,8 @@ namespace apptest {
 
 namespace {
 
-constexpr const char* FallbackLine = "DefaultAudioOutput: the default OpenAL output cannot be opened";
+// Said of an output silent for good and of one still opening alike.
+constexpr const char* FallbackLine = "DefaultAudioOutput: the default OpenAL output ";
 
 class SoundOutputWatch : public ::testing::EmptyTestEventListener {
 public:

@@ -179,8 +179,8 @@ TEST_F(StuckSoundServerChild, PlaysOn) {
         ASSERT_NE(second, first);
         EXPECT_EQ(first->Source(), 0u) << "the old sound was not disposed";
         EXPECT_EQ(second->Source(), 0u) << "a sound made while a teardown is stuck keeps no OpenAL objects";
-        EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened"),
-                                               HasSubstr("running without sound"))));
+        EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output is not open yet"),
+                                               HasSubstr("the sound will start when its output is ready"))));
 
         // A touch lights the glow at the tip, and the frames go on at the director's pace.
         const platform::CGPoint tip = ScreenPoint({160, 346});

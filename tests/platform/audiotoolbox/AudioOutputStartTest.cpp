@@ -167,8 +167,10 @@ TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenIt
     ExpectSilentButPlayable(second);
     EXPECT_EQ(opens, 1);
     ASSERT_THAT(console, ElementsAre(HasSubstr("it was still opening after 50 ms")));
-    EXPECT_THAT(console[0], HasSubstr("the default OpenAL output cannot be opened"));
-    EXPECT_THAT(console[0], HasSubstr("running without sound"));
+    EXPECT_THAT(console[0], HasSubstr("the default OpenAL output is not open yet"));
+    EXPECT_THAT(console[0], HasSubstr("the sound will start when its output is ready"));
+    EXPECT_TRUE(first.IsLate());
+    EXPECT_TRUE(second.IsLate());
 
     OpenGate();
     ASSERT_OPENER_SETTLES("the open held up, its gate opened");

@@ -138,13 +138,19 @@ TEST(BrokenOutputChild, GoesSilent) {
         EXPECT_EQ(platform::AudioOutputOpener::InFlight(), stalls);
         EXPECT_EQ(platform::OpenAudioOutputDevices(), 0u);
     }
-    // The line says why: the open still held up, or the step that failed with OpenAL's error for it.
-    EXPECT_THAT(console,
-                ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened ("),
-                                  stalls ? ContainsRegex("\\(it was still opening after [0-9]+ ms\\)")
-                                         : ContainsRegex("\\(alcOpenDevice gave no device: "
-                                                         "ALC_(INVALID_[A-Z]+|OUT_OF_MEMORY), "),
-                                  HasSubstr("); running without sound"))));
+    // The line says why: the open still held up, which the sound waits for, or the step that failed with
+    // OpenAL's error for it.
+    if (stalls) {
+        EXPECT_THAT(console,
+                    ElementsAre(AllOf(HasSubstr("the default OpenAL output is not open yet ("),
+                                      ContainsRegex("\\(it was still opening after [0-9]+ ms\\)"),
+                                      HasSubstr("); the sound will start when its output is ready"))));
+    } else {
+        EXPECT_THAT(console, ElementsAre(AllOf(HasSubstr("the default OpenAL output cannot be opened ("),
+                                               ContainsRegex("\\(alcOpenDevice gave no device: "
+                                                             "ALC_(INVALID_[A-Z]+|OUT_OF_MEMORY), "),
+                                               HasSubstr("); running without sound"))));
+    }
     testsupport::ChildTestDone(stalls);
 }
 

@@ -3,6 +3,7 @@
 // and stays the simulated volume where the sound plays to no server.
 #include "platform/audiotoolbox/HardwareVolume.h"
 #include "platform/audiotoolbox/AudioSession.h"
+#include "platform/system/Thread.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PulseServer.h"
 
@@ -149,6 +150,29 @@ INSTANTIATE_TEST_SUITE_P(Outages, HardwareVolumeOutageTest,
                                            OutageCase{"GoneAndBack", &PulseServer::Kill,
                                                       &PulseServer::Restart}),
                          testsupport::CaseName());
+
+// The quit's bound: a quit ends the toy within a second in every state.
+constexpr auto QuitBound = 1s;
+
+TEST_F(HardwareVolumeTest, AQuitWithKeysQueuedOnAStoppedServerEndsWithinItsBound) {
+    Initialise();
+    SetSinkVolume("32768");
+    ASSERT_TRUE(ReadsSoon(0.5f));
+    server.Stop();
+    // More keys than are kept, each of which would wait the server's bound.
+    for (int press = 0; press < 9; ++press) {
+        HardwareVolume::Press(press % 2 == 0 ? HardwareVolume::Key::Up : HardwareVolume::Key::Down);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    platform::Thread::StopAll();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, QuitBound) << "the quit waited "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                               << " ms for the volume keys";
+    // The keys given up were never set: the sink is as it was once the server answers again.
+    server.Continue();
+    EXPECT_TRUE(ReadsSoon(0.5f));
+}
 
 struct BackendCase {
     const char* name;
