@@ -1,0 +1,140 @@
+# The case runner the desktop checks share: the cases named by words on the command line, run side by side
+# in a pool (CHECK_<NAME>_JOBS cases at once, else as many as this process has cores), their lines printed as
+# each ends, and one rule for what the harness's own load can cause: a case whose one fault is a quit that
+# took no more than LOAD_FACTOR times its bound while other cases ran is judged again alone, after the pool;
+# its first run's failure is printed, and counted on the last line. A case that needs what this machine
+# lacks (harness.machine) is not run, says why, and is counted apart.
+import concurrent.futures
+import dataclasses
+import os
+import sys
+import threading
+import time
+
+from . import machine
+from .common import Failure
+
+LOAD_FACTOR = 3
+
+
+class Activity:
+    """How many cases run now, so that a quit past its bound while others ran can be told from a fault."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.running = 0
+
+    def __enter__(self):
+        with self.lock:
+            self.running += 1
+
+    def __exit__(self, *_):
+        with self.lock:
+            self.running -= 1
+
+    def shared(self):
+        with self.lock:
+            return self.running > 1
+
+
+activity = Activity()
+
+
+class Late(Failure):
+    """A quit past its bound, by no more than LOAD_FACTOR times, while other cases ran."""
+
+
+def quit_failure(took, limit, shared):
+    """What a quit that took `took` seconds against its bound `limit` is: Late where load may explain it
+    (other cases ran when it began, `shared`, or now), else a Failure."""
+    return Late if took <= LOAD_FACTOR * limit and (shared or activity.shared()) else Failure
+
+
+def timed(began):
+    return f"({time.monotonic() - began:.0f} s)"
+
+
+@dataclasses.dataclass
+class Outcome:
+    passed: bool
+    text: str
+    # The one fault is a Late quit: the case is judged again alone.
+    late: bool = False
+
+
+def run(case, attempt):
+    """Runs `attempt(case)` (which returns its figures as text, or raises Failure) in the activity; returns
+    its Outcome."""
+    began = time.monotonic()
+    try:
+        with activity:
+            return Outcome(True, f"{attempt(case)} {timed(began)}")
+    except Late as late:
+        return Outcome(False, f"{late} {timed(began)}; other cases ran meanwhile, so it is judged again alone", True)
+    except Failure as failure:
+        return Outcome(False, f"{failure} {timed(began)}")
+
+
+def jobs(name):
+    variable = f"CHECK_{name.upper().replace('-', '_')}_JOBS"
+    given = os.environ.get(variable)
+    if given:
+        if not given.isdigit() or int(given) < 1:
+            sys.exit(f"{name}: {variable}={given} is not a number of cases at once")
+        return int(given)
+    return len(os.sched_getaffinity(0))
+
+
+def spread(cases, slow):
+    """`cases` with those for which `slow(case)` holds spread among the others, so that fewer run at once."""
+    first = [case for case in cases if slow(case)]
+    others = [case for case in cases if not slow(case)]
+    order = []
+    while first or others:
+        order += [others.pop(0)] if others else []
+        order += [first.pop(0)] if first else []
+    return order
+
+
+def main(name, cases, attempt, order=None):
+    """Runs the `cases` (each with `name` and, optionally, `needs`: names in machine.NEEDS) whose names hold
+    one of the command line's words, all without any, through `attempt`; prints a line for each and the
+    count at the end; exits 1 when one failed. `order` may reorder the chosen cases."""
+    words = sys.argv[1:]
+    chosen = [case for case in cases if not words or any(word in case.name for word in words)]
+    if not chosen:
+        sys.exit(f"{name}: no case matches {' '.join(words)}")
+    runnable, missing = [], {}
+    for case in chosen:
+        problems = [problem for need in getattr(case, "needs", ()) if (problem := machine.NEEDS[need]())]
+        if problems:
+            missing.setdefault("; ".join(problems), []).append(case)
+            print(f"{name}: {case.name}: NOT RUN: this machine has {'; '.join(problems)}", flush=True)
+        else:
+            runnable.append(case)
+    failed, again = [], []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs(name)) as pool:
+        running = {pool.submit(run, case, attempt): case for case in (order or list)(runnable)}
+        for future in concurrent.futures.as_completed(running):
+            case, outcome = running[future], future.result()
+            print(f"{name}: {case.name}: " + (outcome.text if outcome.passed or outcome.late else
+                                              f"FAILED: {outcome.text}"), flush=True)
+            if outcome.late:
+                again.append(case)
+            elif not outcome.passed:
+                failed.append(case)
+    # Nothing else runs now: a quit past its bound here is the toy's own.
+    for case in again:
+        outcome = run(case, attempt)
+        print(f"{name}: {case.name} (alone): " + (outcome.text if outcome.passed else f"FAILED: {outcome.text}"),
+              flush=True)
+        if not outcome.passed:
+            failed.append(case)
+    for case in failed:
+        print(f"{name}: failed: {case.name}", flush=True)
+    passed = len(runnable) - len(failed)
+    notes = [f"{len(again)} judged again alone after a quit past its bound while other cases ran"] if again else []
+    notes += [f"{len(skipped)} not run, as this machine has {problem}" for problem, skipped in missing.items()]
+    print(f"{name}: {passed} of {len(chosen)} cases passed, {len(failed)} failed" +
+          "".join(f"; {note}" for note in notes), flush=True)
+    sys.exit(1 if failed else 0)
