@@ -1,9 +1,10 @@
 # The case runner the desktop checks share: the cases named by words on the command line, run side by side
 # in a pool (CHECK_<NAME>_JOBS cases at once, else as many as this process has cores), their lines printed as
-# each ends, and one rule for what the harness's own load can cause: a case whose one fault is a quit that
-# took no more than LOAD_FACTOR times its bound while other cases ran is judged again alone, after the pool;
-# its first run's failure is printed, and counted on the last line. A case that needs what this machine
-# lacks (harness.machine) is not run, says why, and is counted apart.
+# each ends, and one rule for what the harness's own load can cause: a case whose one fault is a bound of
+# the toy's on its time (a quit's second) missed by no more than LOAD_FACTOR times while other cases ran is
+# judged again alone, after the pool; its first run's failure is printed, and counted on the last line. A
+# case that needs what this machine lacks (harness.machine) is not run, says why, and is counted apart, as
+# is one the harness could not judge (Unjudged).
 import concurrent.futures
 import dataclasses
 import os
@@ -41,25 +42,35 @@ activity = Activity()
 
 
 class Late(Failure):
-    """A quit past its bound, by no more than LOAD_FACTOR times, while other cases ran."""
+    """A bound of the toy's on its time (a quit's second, say) missed by no more than LOAD_FACTOR times while
+    other cases ran."""
 
 
-def quit_failure(took, limit, shared):
-    """What a quit that took `took` seconds against its bound `limit` is: Late where load may explain it
-    (other cases ran when it began, `shared`, or now), else a Failure."""
+class Unjudged(Exception):
+    """The case could not be judged, for a reason of the harness's own that it names (a race it lost with
+    another program on the machine): neither passed nor failed, it is counted apart."""
+
+
+def bound_failure(took, limit, shared):
+    """What a bound `limit` missed by `took` seconds is: Late where load may explain it (other cases ran
+    when it began, `shared`, or now), else a Failure."""
     return Late if took <= LOAD_FACTOR * limit and (shared or activity.shared()) else Failure
 
 
-def timed(began):
-    return f"({time.monotonic() - began:.0f} s)"
+def timed(text, began):
+    """`text` with the case's time at the end of its first line (stderr lines may follow)."""
+    first, newline, rest = str(text).partition("\n")
+    return f"{first} ({time.monotonic() - began:.0f} s){newline}{rest}"
 
 
 @dataclasses.dataclass
 class Outcome:
     passed: bool
     text: str
-    # The one fault is a Late quit: the case is judged again alone.
+    # The one fault is a Late bound: the case is judged again alone.
     late: bool = False
+    # Why the case could not be judged, or None.
+    unjudged: str = None
 
 
 def run(case, attempt):
@@ -68,11 +79,13 @@ def run(case, attempt):
     began = time.monotonic()
     try:
         with activity:
-            return Outcome(True, f"{attempt(case)} {timed(began)}")
+            return Outcome(True, timed(attempt(case), began))
+    except Unjudged as unjudged:
+        return Outcome(False, timed(f"{unjudged}, so it could not be judged", began), unjudged=str(unjudged))
     except Late as late:
-        return Outcome(False, f"{late} {timed(began)}; other cases ran meanwhile, so it is judged again alone", True)
+        return Outcome(False, timed(f"{late}; other cases ran meanwhile, so it is judged again alone", began), True)
     except Failure as failure:
-        return Outcome(False, f"{failure} {timed(began)}")
+        return Outcome(False, timed(failure, began))
 
 
 def jobs(name):
@@ -112,14 +125,16 @@ def main(name, cases, attempt, order=None):
             print(f"{name}: {case.name}: NOT RUN: this machine has {'; '.join(problems)}", flush=True)
         else:
             runnable.append(case)
-    failed, again = [], []
+    failed, again, unjudged = [], [], {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs(name)) as pool:
         running = {pool.submit(run, case, attempt): case for case in (order or list)(runnable)}
         for future in concurrent.futures.as_completed(running):
             case, outcome = running[future], future.result()
-            print(f"{name}: {case.name}: " + (outcome.text if outcome.passed or outcome.late else
-                                              f"FAILED: {outcome.text}"), flush=True)
-            if outcome.late:
+            print(f"{name}: {case.name}: " + (outcome.text if outcome.passed or outcome.late or outcome.unjudged
+                                              else f"FAILED: {outcome.text}"), flush=True)
+            if outcome.unjudged:
+                unjudged.setdefault(outcome.unjudged, []).append(case)
+            elif outcome.late:
                 again.append(case)
             elif not outcome.passed:
                 failed.append(case)
@@ -128,12 +143,15 @@ def main(name, cases, attempt, order=None):
         outcome = run(case, attempt)
         print(f"{name}: {case.name} (alone): " + (outcome.text if outcome.passed else f"FAILED: {outcome.text}"),
               flush=True)
-        if not outcome.passed:
+        if outcome.unjudged:
+            unjudged.setdefault(outcome.unjudged, []).append(case)
+        elif not outcome.passed:
             failed.append(case)
     for case in failed:
         print(f"{name}: failed: {case.name}", flush=True)
-    passed = len(runnable) - len(failed)
-    notes = [f"{len(again)} judged again alone after a quit past its bound while other cases ran"] if again else []
+    passed = len(runnable) - len(failed) - sum(map(len, unjudged.values()))
+    notes = [f"{len(again)} judged again alone after a bound missed while other cases ran"] if again else []
+    notes += [f"{len(cases)} not judged, as {why}" for why, cases in unjudged.items()]
     notes += [f"{len(skipped)} not run, as this machine has {problem}" for problem, skipped in missing.items()]
     print(f"{name}: {passed} of {len(chosen)} cases passed, {len(failed)} failed" +
           "".join(f"; {note}" for note in notes), flush=True)

@@ -230,3 +230,15 @@ def wave_state(path):
     if chunk < 0 or struct.unpack("<I", data[chunk + 4:chunk + 8])[0] == 0:
         return "empty", "the sound output holds no samples"
     return "closed", "the sound output was closed and holds samples"
+
+
+def wave_samples(path):
+    """How many bytes of samples OpenAL Soft's wave writer has written to `path` so far (0 before any)."""
+    try:
+        with open(path, "rb") as wave:
+            head = wave.read(128)
+            size = os.fstat(wave.fileno()).st_size
+    except OSError:
+        return 0
+    chunk = head.find(b"data") if head[:4] == b"RIFF" else -1
+    return max(size - (chunk + 8), 0) if chunk >= 0 else 0
