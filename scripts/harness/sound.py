@@ -4,6 +4,7 @@
 # (runtime, home, configuration and state folders, sockets): no user configuration, never the user's server.
 import os
 import signal
+import socket
 import subprocess
 import time
 
@@ -30,6 +31,16 @@ def _wait_for(ready, failed, what, deadline):
         if time.monotonic() > deadline:
             raise Failure(f"{what} within {START_TIMEOUT_S:.0f} s")
         time.sleep(0.01)
+
+
+def _listening(path):
+    """Whether a server takes connections on the Unix socket `path`."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect(path)
+        except OSError:
+            return False
+    return True
 
 
 class _Server:
@@ -107,15 +118,21 @@ class _Server:
             self.recorder.wait()
         path = os.path.join(self.folder, f"monitor-{len(self.recordings) + 1}.raw")
         self.recordings.append(path)
+        # The null sink plays silence while nothing else plays: the file grows once the recording runs. A
+        # server that has only just started may refuse the recording stream (PipeWire's session manager
+        # still setting up the sink): parec is started again then, its message in the server's log.
         with open(path, "wb") as recording:
-            self.recorder = self.spawn(["parec", f"--device={PULSE_SINK}.monitor", "--format=s16le",
-                                        f"--rate={PULSE_RATE}", "--channels=1", "--latency-msec=20", "--raw"],
-                                       self.client_environment(), recording)
-        # The null sink plays silence while nothing else plays: the file grows once the recording runs.
-        recorder = self.recorder
-        _wait_for(lambda: os.path.getsize(path) > 0,
-                  lambda: recorder.poll() is not None and f"parec exited at start with status {recorder.returncode}",
-                  "parec recorded nothing", deadline)
+            while True:
+                self.recorder = self.spawn(["parec", f"--device={PULSE_SINK}.monitor", "--format=s16le",
+                                            f"--rate={PULSE_RATE}", "--channels=1", "--latency-msec=20", "--raw"],
+                                           self.client_environment(), recording)
+                recorder = self.recorder
+                _wait_for(lambda: os.path.getsize(path) > 0 or recorder.poll() is not None, lambda: None,
+                          "parec recorded nothing", deadline)
+                if os.path.getsize(path) > 0:
+                    return
+                if time.monotonic() > deadline:
+                    raise Failure(f"parec exited at start with status {recorder.returncode} (its messages: {log})")
 
     def exited(self, detail):
         for name, process in self.parts.items():
@@ -279,8 +296,10 @@ class PipeWireServer(_Server):
                 if part in self.parts:
                     self.kill(part)
             self.parts["graph"] = self.spawn(["pipewire"], environment)
-            _wait_for(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), lambda: self.exited(""),
-                      "pipewire made no socket", deadline)
+            # A killed graph leaves its socket behind: the new one is there once it takes connections.
+            socket_path = os.path.join(self.runtime, "pipewire-0")
+            _wait_for(lambda: _listening(socket_path), lambda: self.exited(""), "pipewire took no connection",
+                      deadline)
         if not self.running("session"):
             self.parts["session"] = self.spawn(["wireplumber"], environment)
         if not self.running("pulse"):
