@@ -295,6 +295,7 @@ class PipeWireServer(_Server):
             for part in ("session", "pulse"):
                 if part in self.parts:
                     self.kill(part)
+                    del self.parts[part]
             self.parts["graph"] = self.spawn(["pipewire"], environment)
             # A killed graph leaves its socket behind: the new one is there once it takes connections.
             socket_path = os.path.join(self.runtime, "pipewire-0")
