@@ -133,6 +133,8 @@ class _Server:
                     return
                 if time.monotonic() > deadline:
                     raise Failure(f"parec exited at start with status {recorder.returncode} (its messages: {log})")
+                # Not at once again: a refusal comes back in a few milliseconds.
+                time.sleep(0.05)
 
     def exited(self, detail):
         for name, process in self.parts.items():
