@@ -89,7 +89,7 @@ def run(case, attempt):
 
 
 def jobs(name):
-    variable = f"CHECK_{name.upper().replace('-', '_')}_JOBS"
+    variable = f"{name.upper().replace('-', '_')}_JOBS"
     given = os.environ.get(variable)
     if given:
         if not given.isdigit() or int(given) < 1:
