@@ -118,23 +118,34 @@ class _Server:
             self.recorder.wait()
         path = os.path.join(self.folder, f"monitor-{len(self.recordings) + 1}.raw")
         self.recordings.append(path)
-        # The null sink plays silence while nothing else plays: the file grows once the recording runs. A
-        # server that has only just started may refuse the recording stream (PipeWire's session manager
-        # still setting up the sink): parec is started again then, its message in the server's log.
+        # The recording runs once parec's stream is on the server (the null sink plays silence while nothing
+        # else plays; PulseAudio's null sink may hand it over in blocks of up to 2 s at first). A server
+        # that has only just started may refuse the stream (PipeWire's session manager still setting up
+        # the sink): parec is started again then, its message in the server's log.
         with open(path, "wb") as recording:
             while True:
                 self.recorder = self.spawn(["parec", f"--device={PULSE_SINK}.monitor", "--format=s16le",
-                                            f"--rate={PULSE_RATE}", "--channels=1", "--latency-msec=20", "--raw"],
-                                           self.client_environment(), recording)
+                                            f"--rate={PULSE_RATE}", "--channels=1", "--latency-msec=20", "--raw",
+                                            "--client-name=recorder"], self.client_environment(), recording)
                 recorder = self.recorder
-                _wait_for(lambda: os.path.getsize(path) > 0 or recorder.poll() is not None, lambda: None,
-                          "parec recorded nothing", deadline)
-                if os.path.getsize(path) > 0:
+                _wait_for(lambda: recorder.poll() is not None or self.recording(deadline), lambda: None,
+                          "parec's stream was not on the server", deadline)
+                if recorder.poll() is None:
                     return
                 if time.monotonic() > deadline:
                     raise Failure(f"parec exited at start with status {recorder.returncode} (its messages: {log})")
                 # Not at once again: a refusal comes back in a few milliseconds.
                 time.sleep(0.05)
+
+    def recording(self, deadline):
+        """Whether the server lists a recording stream (parec's) now."""
+        try:
+            done = subprocess.run(["pactl", "list", "short", "source-outputs"], env=self.client_environment(),
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  timeout=max(deadline - time.monotonic(), 0.1))
+        except subprocess.TimeoutExpired:
+            return False
+        return done.returncode == 0 and bool(done.stdout.strip())
 
     def exited(self, detail):
         for name, process in self.parts.items():
