@@ -151,7 +151,7 @@ def main(name, cases, attempt, order=None):
         print(f"{name}: failed: {case.name}", flush=True)
     passed = len(runnable) - len(failed) - sum(map(len, unjudged.values()))
     notes = [f"{len(again)} judged again alone after a bound missed while other cases ran"] if again else []
-    notes += [f"{len(cases)} not judged, as {why}" for why, cases in unjudged.items()]
+    notes += [f"{len(unsure)} not judged, as {why}" for why, unsure in unjudged.items()]
     notes += [f"{len(skipped)} not run, as this machine has {problem}" for problem, skipped in missing.items()]
     print(f"{name}: {passed} of {len(chosen)} cases passed, {len(failed)} failed" +
           "".join(f"; {note}" for note in notes), flush=True)
