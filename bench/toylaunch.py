@@ -1,5 +1,5 @@
-# What the launch benchmarks share, from scripts/toyharness.py: one X server of their own for every launch
-# (so that none pays for starting a server), the windowed toy started with its reveal line on and its
+# What the launch benchmarks share, from the harness (scripts/harness): one X server of their own for every
+# launch (so that none pays for starting a server), the windowed toy started with its reveal line on and its
 # standard output read until a line or a deadline, and a clean end (exit status 0 and nothing on standard
 # error after SIGTERM, as scripts/check-exit has it).
 import atexit
@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts"))
-import toyharness as th  # noqa: E402
+import harness as th  # noqa: E402
 
 REVEAL_TIMEOUT_S = th.START_TIMEOUT_S
 

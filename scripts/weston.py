@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import time
 
-from toyharness import SCREEN_POINTS, START_TIMEOUT_S, Failure, Picture, read_png
+from harness import SCREEN_POINTS, START_TIMEOUT_S, Failure, Picture, read_png
 
 # The output: the toy's window (its 320 x 480 points at scale 1, a title bar above) fits in it beside the
 # shell's panel, and it is small enough that its screenshot reads quickly.
