@@ -3,6 +3,8 @@
 // clean camera costs one flag test per visit.
 #pragma once
 
+#include "engine/Picture.h"
+
 namespace Limelight {
 
 class Camera {
@@ -24,10 +26,11 @@ public:
     void SetDirty(bool value) { dirty = value; }
 
 private:
-    float eyeX = 0, eyeY = 0, eyeZ = 0;
-    float centerX = 0, centerY = 0, centerZ = 0;
-    float upX = 0, upY = 0, upZ = 0;
-    bool dirty = false;
+    // Drawn: a change of any of them changes the picture of the node the camera belongs to.
+    Drawn<float> eyeX{0}, eyeY{0}, eyeZ{0};
+    Drawn<float> centerX{0}, centerY{0}, centerZ{0};
+    Drawn<float> upX{0}, upY{0}, upZ{0};
+    Drawn<bool> dirty{false};
 };
 
 } // namespace Limelight
