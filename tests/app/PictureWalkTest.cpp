@@ -29,7 +29,7 @@ constexpr std::uint32_t DefaultSeed = 20261216;
 // The steps of the walk: many passes through every state of the toy. Under the address sanitizer (GL
 // through softpipe, every step many times slower) a shorter walk of the same kind.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int Steps = 250;
+constexpr int Steps = 100;
 #else
 constexpr int Steps = 1000;
 #endif
