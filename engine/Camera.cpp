@@ -7,9 +7,8 @@
 
 namespace Limelight {
 
-Camera::Camera() {
-    Restore();
-}
+Camera::Camera()
+    : view(Rest()) {}
 
 float Camera::GetZEye() {
     // The constant is a float widened to double, and the quotient is narrowed again; the director's
@@ -17,22 +16,35 @@ float Camera::GetZEye() {
     return float(double(Director::Shared().DisplaySize().height) / double(1.1566f));
 }
 
-void Camera::Restore() {
+Camera::LookAt Camera::Rest() {
     const platform::CGSize size = Director::Shared().DisplaySize();
-    eyeX = size.width / 2;
-    eyeY = size.height / 2;
-    eyeZ = GetZEye();
-    centerX = size.width / 2;
-    centerY = size.height / 2;
-    centerZ = 0;
-    upX = 0;
-    upY = 1;
-    upZ = 0;
-    dirty = false;
+    LookAt rest;
+    rest.eyeX = size.width / 2;
+    rest.eyeY = size.height / 2;
+    rest.eyeZ = GetZEye();
+    rest.centerX = size.width / 2;
+    rest.centerY = size.height / 2;
+    rest.centerZ = 0;
+    rest.upX = 0;
+    rest.upY = 1;
+    rest.upZ = 0;
+    rest.dirty = false;
+    return rest;
+}
+
+void Camera::Restore() {
+    view = Rest();
+}
+
+void Camera::SetDirty(bool value) {
+    LookAt next = view;
+    next.dirty = value;
+    view = next;
 }
 
 void Camera::Apply() {
-    if (!dirty) {
+    const LookAt& v = view;
+    if (!v.dirty) {
         return;
     }
     const DeviceOrientation orientation = Director::Shared().DeviceOrientation();
@@ -49,7 +61,7 @@ void Camera::Apply() {
     default:
         break;
     }
-    Support::GLUtility::LookAt(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ);
+    Support::GLUtility::LookAt(v.eyeX, v.eyeY, v.eyeZ, v.centerX, v.centerY, v.centerZ, v.upX, v.upY, v.upZ);
     if (orientation == DeviceOrientation::LandscapeLeft || orientation == DeviceOrientation::LandscapeRight) {
         glTranslatef(-80, 80, 0);
     }

@@ -3,6 +3,8 @@
 // clean camera costs one flag test per visit.
 #pragma once
 
+#include "engine/Picture.h"
+
 namespace Limelight {
 
 class Camera {
@@ -20,14 +22,24 @@ public:
     // Stays dirty.
     void Apply();
 
-    bool Dirty() const { return dirty; }
-    void SetDirty(bool value) { dirty = value; }
+    bool Dirty() const { return view->dirty; }
+    void SetDirty(bool value);
 
 private:
-    float eyeX = 0, eyeY = 0, eyeZ = 0;
-    float centerX = 0, centerY = 0, centerZ = 0;
-    float upX = 0, upY = 0, upZ = 0;
-    bool dirty = false;
+    struct LookAt {
+        float eyeX = 0, eyeY = 0, eyeZ = 0;
+        float centerX = 0, centerY = 0, centerZ = 0;
+        float upX = 0, upY = 0, upZ = 0;
+        bool dirty = false;
+        friend bool operator==(const LookAt&, const LookAt&) = default;
+    };
+
+    // The resting look-at for the director's display.
+    static LookAt Rest();
+
+    // Drawn: a change of it changes the picture of the node the camera belongs to. A camera made at
+    // rest changes nothing.
+    Drawn<LookAt> view;
 };
 
 } // namespace Limelight

@@ -24,25 +24,28 @@ void ColorLayer::SetColor(Base::Color value) {
 }
 
 void ColorLayer::UpdateColor() {
+    const Base::Color c = color;
+    std::array<std::uint8_t, 16> colors{};
     for (std::size_t vertex = 0; vertex < 4; ++vertex) {
-        squareColors[vertex * 4 + 0] = color.r;
-        squareColors[vertex * 4 + 1] = color.g;
-        squareColors[vertex * 4 + 2] = color.b;
-        squareColors[vertex * 4 + 3] = color.a;
+        colors[vertex * 4 + 0] = c.r;
+        colors[vertex * 4 + 1] = c.g;
+        colors[vertex * 4 + 2] = c.b;
+        colors[vertex * 4 + 3] = c.a;
     }
+    squareColors = colors;
 }
 
 void ColorLayer::SetContentSize(platform::CGSize value) {
-    squareVertices = {0, 0, value.width, 0, 0, value.height, value.width, value.height};
+    squareVertices = std::array<float, 8>{0, 0, value.width, 0, 0, value.height, value.width, value.height};
     Node::SetContentSize(value);
 }
 
 void ColorLayer::Draw() {
-    glVertexPointer(2, GL_FLOAT, 0, squareVertices.data());
+    glVertexPointer(2, GL_FLOAT, 0, squareVertices->data());
     glEnableClientState(GL_VERTEX_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, squareColors.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, squareColors->data());
     glEnableClientState(GL_COLOR_ARRAY);
-    const bool translucent = color.a != 255;
+    const bool translucent = color->a != 255;
     if (translucent) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }

@@ -32,9 +32,9 @@ private:
 
     // Handed to GL as tightly packed client arrays: r, g, b, a per vertex, and x, y per vertex in
     // triangle-strip order (0, 0), (w, 0), (0, h), (w, h).
-    std::array<std::uint8_t, 16> squareColors{};
-    std::array<float, 8> squareVertices{};
-    Base::Color color;
+    Drawn<std::array<std::uint8_t, 16>> squareColors;
+    Drawn<std::array<float, 8>> squareVertices;
+    Drawn<Base::Color> color;
 };
 
 } // namespace Limelight

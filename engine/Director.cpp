@@ -4,6 +4,7 @@
 #include "engine/Director.h"
 
 #include "engine/Camera.h"
+#include "engine/Picture.h"
 #include "engine/Scene.h"
 #include "engine/TickScheduler.h"
 #include "engine/TouchDispatcher.h"
@@ -93,24 +94,47 @@ void Director::MainLoop() {
                                                       "into (the director is not attached)");
         }
         view->MakeCurrent();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         CalculateDeltaTime();
         TickScheduler::Shared().Tick(state.deltaTime);
         if (!state.nextScene.expired()) {
             SetNextScene();
         }
-        // The matrix mode is GL_MODELVIEW, as the projection set-up leaves it.
-        glPushMatrix();
-        ApplyOrientation();
-        if (const std::shared_ptr<Scene> scene = state.runningScene) {
-            scene->Visit();
+        const std::shared_ptr<Scene> scene = state.runningScene;
+        // Read before drawing: whatever changes while this frame draws (another thread's included) moves
+        // the revision past it, so the next frame draws again.
+        const std::uint64_t revision = Picture::Revision();
+        if (state.drawnOnce && revision == state.drawnRevision && !(scene && scene->TreeDrawsEveryFrame())) {
+            // The picture cannot have changed: the layer keeps showing the last one presented.
+            return;
         }
-        glPopMatrix();
-        view->SwapBuffers();
+        DrawScene(*view, scene.get());
+        state.drawnRevision = revision;
+        state.drawnOnce = true;
     } catch (...) {
         // The frame ends where it failed; nothing is restored, and the next timer firing runs the next
         // frame as usual.
         platform::Console::WriteLine(FrameFailurePrefix + platform::DescribeCurrentExceptionWithTrace());
+    }
+}
+
+void Director::DrawScene(Support::EAGLView& view, Scene* scene) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The matrix mode is GL_MODELVIEW, as the projection set-up leaves it.
+    glPushMatrix();
+    ApplyOrientation();
+    if (scene != nullptr) {
+        scene->Visit();
+    }
+    glPopMatrix();
+    view.SwapBuffers();
+}
+
+void Director::RedrawForTesting() {
+    const std::shared_ptr<Support::EAGLView> view = state.openGLView;
+    const std::shared_ptr<Scene> scene = state.runningScene;
+    if (view != nullptr) {
+        view->MakeCurrent();
+        DrawScene(*view, scene.get());
     }
 }
 
@@ -147,6 +171,16 @@ void Director::StopAnimation() {
     }
     state.animationTimer->Invalidate();
     state.animationTimer.reset();
+}
+
+void Director::SetRunningScene(std::shared_ptr<Scene> value) {
+    state.runningScene = std::move(value);
+    Picture::MarkChanged();
+}
+
+void Director::SetOpenGLView(std::shared_ptr<Support::EAGLView> value) {
+    state.openGLView = std::move(value);
+    Picture::MarkChanged();
 }
 
 void Director::SetAnimationInterval(double value) {
@@ -215,6 +249,7 @@ void Director::SetNextScene() {
     }
     state.runningScene = state.nextScene.lock();
     state.nextScene.reset();
+    Picture::MarkChanged();
     if (!runningWasTransition && state.runningScene != nullptr) {
         const std::shared_ptr<Scene> scene = state.runningScene;
         scene->OnEnter();
@@ -272,6 +307,7 @@ bool Director::IsOpenGLAttached() const {
 }
 
 void Director::SetGLDefaultValues() {
+    Picture::MarkChanged();
     SetAlphaBlending(true);
     SetDepthTest(true);
     SetDefaultProjection();
@@ -279,6 +315,7 @@ void Director::SetGLDefaultValues() {
 }
 
 void Director::SetAlphaBlending(bool on) {
+    Picture::MarkChanged();
     if (on) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -288,6 +325,7 @@ void Director::SetAlphaBlending(bool on) {
 }
 
 void Director::SetDepthTest(bool on) {
+    Picture::MarkChanged();
     // The drawing view has no depth buffer by default; the test is then on but has nothing to test.
     if (on) {
         glClearDepthf(1.0f);
@@ -305,6 +343,7 @@ void Director::SetDefaultProjection() {
 
 void Director::Set3DProjection() {
     const platform::CGSize size = DisplaySize();
+    Picture::MarkChanged();
     glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -320,6 +359,7 @@ void Director::SetDeviceOrientation(Limelight::DeviceOrientation value) {
         return;
     }
     state.deviceOrientation = value;
+    Picture::MarkChanged();
     platform::UIInterfaceOrientation statusBar;
     switch (value) {
     case Limelight::DeviceOrientation::Portrait:

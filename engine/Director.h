@@ -45,9 +45,14 @@ public:
     // again afterwards.
     void End();
 
-    // The frame: make the view current, clear, measure, tick, switch to a pending scene, draw, present.
+    // The frame: make the view current, measure, tick, switch to a pending scene, then clear, draw and
+    // present, unless the picture cannot have changed since the last frame drawn (the picture's revision
+    // is the one it drew, and no visible node draws every frame): then the layer keeps the last picture.
     // Any exception ends the frame with one console line; the next frame runs as usual.
     void MainLoop();
+    // The drawing half of a frame, now, whatever changed: what a frame that draws would show at this
+    // moment. Ticks nothing. Tests compare it with what the frames left on the screen.
+    void RedrawForTesting();
     // state.deltaTime from the local clock: never negative; 0 once after SetNextDeltaTimeZero(true).
     void CalculateDeltaTime();
     // Always makes a new repeating timer and adds it to the main run loop. Raises
@@ -102,7 +107,7 @@ public:
 
     const std::shared_ptr<Scene>& RunningScene() const { return state.runningScene; }
     // Stores the reference only; it switches nothing.
-    void SetRunningScene(std::shared_ptr<Scene> value) { state.runningScene = std::move(value); }
+    void SetRunningScene(std::shared_ptr<Scene> value);
 
     double AnimationInterval() const { return state.animationInterval; }
     // Restarts a running frame timer with the new period, even when the value did not change.
@@ -112,7 +117,7 @@ public:
 
     const std::shared_ptr<Support::EAGLView>& OpenGLView() const { return state.openGLView; }
     // Stores the reference only.
-    void SetOpenGLView(std::shared_ptr<Support::EAGLView> value) { state.openGLView = std::move(value); }
+    void SetOpenGLView(std::shared_ptr<Support::EAGLView> value);
 
     Limelight::PixelFormat PixelFormat() const { return state.pixelFormat; }
     std::int32_t DepthBufferFormat() const { return state.depthBufferFormat; }
@@ -152,9 +157,14 @@ private:
         bool displayFPS = false;
         bool nextDeltaTimeZero = false;
         bool isPaused = false;
+        // The picture's revision when the last frame drew, and whether one has drawn since the reset.
+        std::uint64_t drawnRevision = 0;
+        bool drawnOnce = false;
     };
 
     const Support::EAGLView& RequireView(const char* operation) const;
+    // Clear, orientation, the scene's visit, present; the view's context is current.
+    void DrawScene(Support::EAGLView& view, Scene* scene);
 
     State state;
 };

@@ -35,17 +35,17 @@ void Node::SetScale(float value) {
 }
 
 void Node::SetAnchorPoint(platform::CGPoint value) {
-    if (value.x != anchorPoint.x || value.y != anchorPoint.y) {
+    if (value.x != anchorPoint->x || value.y != anchorPoint->y) {
         anchorPoint = value;
         const platform::CGSize size = ContentSize();
-        anchorPointInPixels = {size.width * anchorPoint.x, size.height * anchorPoint.y};
+        anchorPointInPixels = platform::CGPoint{size.width * value.x, size.height * value.y};
     }
 }
 
 void Node::SetContentSize(platform::CGSize value) {
-    if (value.width != contentSize.width || value.height != contentSize.height) {
+    if (value.width != contentSize->width || value.height != contentSize->height) {
         contentSize = value;
-        anchorPointInPixels = {contentSize.width * anchorPoint.x, contentSize.height * anchorPoint.y};
+        anchorPointInPixels = platform::CGPoint{value.width * anchorPoint->x, value.height * anchorPoint->y};
     }
 }
 
@@ -96,6 +96,19 @@ void Node::InsertChild(const std::shared_ptr<Node>& child, std::int32_t z) {
     auto it = std::find_if(children.begin(), children.end(), [z](const auto& c) { return c->zOrder > z; });
     children.insert(it, child);
     child->zOrder = z;
+    // A new child changes the picture even when its z order is the one it had.
+    Picture::MarkChanged();
+}
+
+bool Node::TreeDrawsEveryFrame() const {
+    if (!Visible()) {
+        return false;
+    }
+    if (DrawsEveryFrame()) {
+        return true;
+    }
+    return std::any_of(children.begin(), children.end(),
+                       [](const std::shared_ptr<Node>& child) { return child->TreeDrawsEveryFrame(); });
 }
 
 void Node::Visit() {
@@ -128,8 +141,9 @@ Limelight::Camera& Node::Camera() {
 void Node::Transform() {
     Camera().Apply();
 
-    const float ax = anchorPointInPixels.x;
-    const float ay = anchorPointInPixels.y;
+    const float ax = anchorPointInPixels->x;
+    const float ay = anchorPointInPixels->y;
+    const platform::CGPoint position = this->position;
     const bool hasAnchor = ax != 0 || ay != 0;
 
     if (relativeAnchorPoint && hasAnchor) {
@@ -144,7 +158,7 @@ void Node::Transform() {
     if (angle != 0) {
         glRotatef(-angle, 0, 0, 1);
     }
-    if (scaleX != 1 || scaleY != 1) {
+    if (scaleX != 1.0f || scaleY != 1.0f) {
         glScalef(scaleX, scaleY, 1);
     }
     if (hasAnchor) {

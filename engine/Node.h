@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/Camera.h"
+#include "engine/Picture.h"
 #include "platform/coregraphics/CGGeometry.h"
 #include "platform/foundation/NSObject.h"
 
@@ -34,7 +35,7 @@ public:
 
     platform::CGPoint Position() const { return position; }
     void SetPosition(platform::CGPoint value) { position = value; }
-    void SetPosition(float x, float y) { position = {x, y}; }
+    void SetPosition(float x, float y) { position = platform::CGPoint{x, y}; }
 
     // Degrees; positive values turn clockwise on screen.
     virtual float Rotation() const { return rotation; }
@@ -63,9 +64,14 @@ public:
     bool RelativeAnchorPoint() const { return relativeAnchorPoint; }
     void SetRelativeAnchorPoint(bool value) { relativeAnchorPoint = value; }
 
-    // May be written from another thread; a visit sees the old or the new value.
+    // May be written from another thread; a visit sees the old or the new value, and a change marks the
+    // picture after it is stored, so the frame after it draws the new one.
     bool Visible() const { return visible.load(); }
-    void SetVisible(bool value) { visible.store(value); }
+    void SetVisible(bool value) {
+        if (visible.exchange(value) != value) {
+            Picture::MarkChanged();
+        }
+    }
 
     std::int32_t Tag() const { return tag; }
     void SetTag(std::int32_t value) { tag = value; }
@@ -100,8 +106,14 @@ public:
     // Applies the camera (nothing while it is clean), then multiplies this node's own transform into the
     // current GL matrix, issuing only non-neutral calls.
     void Transform();
-    // The node's own content in local coordinates; nothing here.
+    // The node's own content in local coordinates; nothing here. Whatever a Draw reads is either kept in
+    // Drawn<> members (so every change of it marks the picture) or the node says DrawsEveryFrame.
     virtual void Draw() {}
+    // True while this node's Draw depends on something outside its drawn state (time, a random source):
+    // the director then draws every frame in which the node is in the visible tree, changed or not.
+    virtual bool DrawsEveryFrame() const { return false; }
+    // Whether this node or a visible descendant draws every frame; an invisible node answers for nothing.
+    bool TreeDrawsEveryFrame() const;
 
     // Children enter first, then this node runs.
     virtual void OnEnter();
@@ -135,22 +147,23 @@ protected:
     const std::vector<std::shared_ptr<Node>>& Children() const { return children; }
 
 private:
+    // The node's drawn state is in Drawn<> members: assigning one marks the picture changed.
     void InsertChild(const std::shared_ptr<Node>& child, std::int32_t z);
 
     std::unique_ptr<Limelight::Camera> camera;
     std::vector<std::shared_ptr<Node>> children;
     std::weak_ptr<Node> parent;
-    std::int32_t zOrder = 0;
-    platform::CGPoint anchorPointInPixels;
-    float rotation = 0;
-    float scaleX = 1;
-    float scaleY = 1;
-    platform::CGPoint position;
-    platform::CGPoint anchorPoint;
-    bool relativeAnchorPoint = true;
-    platform::CGSize contentSize;
+    Drawn<std::int32_t> zOrder{0};
+    Drawn<platform::CGPoint> anchorPointInPixels;
+    Drawn<float> rotation{0};
+    Drawn<float> scaleX{1};
+    Drawn<float> scaleY{1};
+    Drawn<platform::CGPoint> position;
+    Drawn<platform::CGPoint> anchorPoint;
+    Drawn<bool> relativeAnchorPoint{true};
+    Drawn<platform::CGSize> contentSize;
     std::atomic<bool> isRunning{false};
-    float vertexZ = 0;
+    Drawn<float> vertexZ{0};
     std::atomic<bool> visible{true};
     std::int32_t tag = -1;
     // Number of walks over `children` in progress; main thread only.

@@ -131,6 +131,24 @@ void ParticleSystem::OnExit() {
 
 void ParticleSystem::OnTimerTick(TickScheduler::TickTimer&, const TickEventArgs& args) {
     Update(args.Delta());
+    const bool shows = ShowsParticles();
+    if (shows || showedParticles) {
+        Picture::MarkChanged();
+    }
+    showedParticles = shows;
+}
+
+bool ParticleSystem::ShowsParticles() const {
+    const std::int32_t drawn = std::min(particleIndex, Capacity());
+    if (drawn <= 0) {
+        return false;
+    }
+    if (!blendAdditive) {
+        return true;
+    }
+    // Not `a > 0`: a NaN alpha counts as shown, since nobody knows what GL makes of it.
+    return std::any_of(particles.begin(), particles.begin() + drawn,
+                       [](const Particle& p) { return !(p.color.a <= 0); });
 }
 
 ParticleSystem::Particle& ParticleSystem::Slot(std::int32_t index) {

@@ -97,7 +97,7 @@ public:
     // Unschedules the timer; pool and counters stay, so re-entering continues.
     void OnExit() override;
 
-    const std::shared_ptr<Texture2D>& Texture() const { return texture; }
+    const std::shared_ptr<Texture2D>& Texture() const { return texture.Get(); }
     void SetTexture(std::shared_ptr<Texture2D> value) { texture = std::move(value); }
     bool Active() const { return active; }
     void SetActive(bool value) { active = value; }
@@ -173,7 +173,13 @@ protected:
     // A pool of `count` particles; raises platform::ArgumentOutOfRangeException for a negative count.
     explicit ParticleSystem(std::int32_t count);
 
+    // Update, then marks the picture changed while it shows a particle, and once more after the last
+    // shown one went: the update is what moves, recolours and removes the drawn particles.
     void OnTimerTick(TickScheduler::TickTimer& sender, const TickEventArgs& args);
+    // Whether the particles the last update prepared add anything to the picture: any at all, but under
+    // additive blending only those with some alpha (one without adds nothing to any pixel). The pool's
+    // colours are the drawn ones.
+    bool ShowsParticles() const;
 
     // The pool slot `index`; raises platform::IndexOutOfRangeException outside the pool, which only
     // TotalParticles or ParticleCount set past the pool's size can cause.
@@ -183,7 +189,7 @@ protected:
     std::shared_ptr<TickScheduler::TickTimer> timer;
     // Entries 0 to particleCount - 1 are the live particles.
     std::vector<Particle> particles;
-    std::shared_ptr<Texture2D> texture;
+    Drawn<std::shared_ptr<Texture2D>> texture;
     // Emission time so far.
     float elapsed = 0;
     // Emission time not yet turned into particles.
@@ -220,8 +226,8 @@ protected:
     float endSpinVar = 0;
     float emissionRate = 0;
     std::int32_t totalParticles;
-    Base::BlendFunc blendFunc;
-    bool blendAdditive = false;
+    Drawn<Base::BlendFunc> blendFunc;
+    Drawn<bool> blendAdditive{false};
     ParticlePositionMode positionMode = ParticlePositionMode::KeepPlace;
     bool throwWhenFinished = false;
 
@@ -229,6 +235,8 @@ private:
     TickScheduler::TickTimer::TickEvent::Token tickSubscription = 0;
     // Whether OnEnter scheduled the timer and OnExit has not yet unscheduled it.
     bool scheduled = false;
+    // ShowsParticles after the last update.
+    bool showedParticles = false;
 };
 
 } // namespace Limelight

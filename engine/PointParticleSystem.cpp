@@ -106,11 +106,11 @@ void PointParticleSystem::Update(float dt) {
 }
 
 void PointParticleSystem::Draw() {
-    if (texture == nullptr) {
+    if (texture.Get() == nullptr) {
         throw platform::InvalidOperationException("PointParticleSystem::Draw: no texture is set");
     }
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture->Name());
+    glBindTexture(GL_TEXTURE_2D, texture.Get()->Name());
     glEnable(GL_POINT_SPRITE_OES);
     glTexEnvi(GL_POINT_SPRITE_OES, GL_COORD_REPLACE_OES, GL_TRUE);
 
@@ -126,8 +126,8 @@ void PointParticleSystem::Draw() {
     if (blendAdditive) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         blendChanged = true;
-    } else if (!blendFunc.IsDefault()) {
-        glBlendFunc(GLenum(blendFunc.src), GLenum(blendFunc.dst));
+    } else if (!blendFunc->IsDefault()) {
+        glBlendFunc(GLenum(blendFunc->src), GLenum(blendFunc->dst));
         blendChanged = true;
     }
 

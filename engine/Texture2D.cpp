@@ -140,6 +140,7 @@ void Texture2D::InitWithData(const void* data, Texture2DPixelFormat pixelFormat,
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(gl.format), width, height, 0, gl.format, gl.type, data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    Picture::MarkChanged();
 
     this->contentSize = contentSize;
     pixelsWide = width;
@@ -156,6 +157,7 @@ void Texture2D::SetTexParameters(const TextureParameters& parameters) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, parameters.MagFilter());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, parameters.WrapS());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, parameters.WrapT());
+    Picture::MarkChanged();
 }
 
 void Texture2D::SetAliasTexParameters() {
@@ -168,8 +170,10 @@ void Texture2D::SetAliasTexParameters() {
 }
 
 void Texture2D::DrawAtPoint(platform::CGPoint point) const {
-    const GLfloat width = GLfloat(pixelsWide) * maxS;
-    const GLfloat height = GLfloat(pixelsHigh) * maxT;
+    const GLfloat maxS = this->maxS;
+    const GLfloat maxT = this->maxT;
+    const GLfloat width = GLfloat(pixelsWide.Get()) * maxS;
+    const GLfloat height = GLfloat(pixelsHigh.Get()) * maxT;
     const GLfloat coordinates[] = {0, maxT, maxS, maxT, 0, 0, maxS, 0};
     const GLfloat vertices[] = {point.x, point.y,          0, point.x + width, point.y,          0,
                                 point.x, point.y + height, 0, point.x + width, point.y + height, 0};
@@ -180,6 +184,9 @@ void Texture2D::DrawAtPoint(platform::CGPoint point) const {
 }
 
 void Texture2D::Dispose() {
+    if (texture.Name() != 0) {
+        Picture::MarkChanged();
+    }
     texture.Reset();
 }
 

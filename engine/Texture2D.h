@@ -3,6 +3,7 @@
 // inside the GL texture and can draw itself as a quad. Sprites and particle systems draw and bind it.
 #pragma once
 
+#include "engine/Picture.h"
 #include "engine/support/GLES.h"
 #include "engine/support/GLTexture.h"
 #include "platform/coregraphics/CGGeometry.h"
@@ -99,13 +100,15 @@ public:
     static constexpr std::int32_t MaxImageSide = 1024;
 
 private:
+    // The GL texture's pixels and parameters are drawn too: whatever writes them marks the picture.
     Support::GLTexture texture;
     platform::CGSize contentSize;
     Texture2DPixelFormat pixelFormat{0};
-    std::int32_t pixelsWide = 0;
-    std::int32_t pixelsHigh = 0;
-    float maxS = 0;
-    float maxT = 0;
+    // The drawn rectangle.
+    Drawn<std::int32_t> pixelsWide{0};
+    Drawn<std::int32_t> pixelsHigh{0};
+    Drawn<float> maxS{0};
+    Drawn<float> maxT{0};
     bool hasPremultipliedAlpha = false;
 };
 

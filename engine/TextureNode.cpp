@@ -22,16 +22,18 @@ void TextureNode::SetTexture(std::shared_ptr<Texture2D> texture) {
         throw platform::ArgumentNullException("texture", "TextureNode::SetTexture: the texture is null");
     }
     this->texture = std::move(texture);
-    SetContentSize(this->texture->ContentSize());
-    if (!this->texture->HasPremultipliedAlpha()) {
-        blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    SetContentSize(this->texture.Get()->ContentSize());
+    if (!this->texture.Get()->HasPremultipliedAlpha()) {
+        blendFunc = Base::BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
     }
 }
 
 void TextureNode::Draw() {
-    if (texture == nullptr) {
+    if (texture.Get() == nullptr) {
         return;
     }
+    const Base::Color color = this->color;
+    const Base::BlendFunc blendFunc = this->blendFunc;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
@@ -40,7 +42,7 @@ void TextureNode::Draw() {
     if (ownPair) {
         glBlendFunc(GLenum(blendFunc.src), GLenum(blendFunc.dst));
     }
-    texture->DrawAtPoint({0, 0});
+    texture.Get()->DrawAtPoint({0, 0});
     if (ownPair) {
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
@@ -51,7 +53,7 @@ void TextureNode::Draw() {
 }
 
 void TextureNode::Dispose() {
-    texture.reset();
+    texture = nullptr;
 }
 
 } // namespace Limelight::Base

@@ -23,7 +23,7 @@ public:
     // Performs Dispose; the texture itself stays alive for its other users.
     ~TextureNode() override;
 
-    const std::shared_ptr<Texture2D>& Texture() const { return texture; }
+    const std::shared_ptr<Texture2D>& Texture() const { return texture.Get(); }
     // Stores the texture and takes its content size. A texture without premultiplied alpha switches the
     // blend pair to (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); a premultiplied one leaves the pair as it is.
     // Raises platform::ArgumentNullException for a null texture.
@@ -33,8 +33,12 @@ public:
     void SetColor(Base::Color value) { color = value; }
 
     // The alpha byte of Color; setting it leaves red, green and blue alone.
-    std::uint8_t Opacity() const { return color.a; }
-    void SetOpacity(std::uint8_t value) { color.a = value; }
+    std::uint8_t Opacity() const { return color->a; }
+    void SetOpacity(std::uint8_t value) {
+        Base::Color next = color;
+        next.a = value;
+        color = next;
+    }
 
     Base::BlendFunc BlendFunc() const { return blendFunc; }
     void SetBlendFunc(Base::BlendFunc value) { blendFunc = value; }
@@ -48,9 +52,9 @@ public:
     virtual void Dispose();
 
 private:
-    std::shared_ptr<Texture2D> texture;
-    Base::Color color = Base::Color::White();
-    Base::BlendFunc blendFunc = Base::BlendFunc::Default();
+    Drawn<std::shared_ptr<Texture2D>> texture;
+    Drawn<Base::Color> color{Base::Color::White()};
+    Drawn<Base::BlendFunc> blendFunc{Base::BlendFunc::Default()};
 };
 
 } // namespace Limelight::Base

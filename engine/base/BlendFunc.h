@@ -21,6 +21,8 @@ struct BlendFunc {
 
     // Lets a drawing operation skip both glBlendFunc calls when its pair is the resting one.
     constexpr bool IsDefault() const { return src == GL_ONE && dst == GL_ONE_MINUS_SRC_ALPHA; }
+
+    friend constexpr bool operator==(const BlendFunc&, const BlendFunc&) = default;
 };
 
 } // namespace Limelight::Base

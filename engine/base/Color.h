@@ -26,6 +26,8 @@ struct Color {
     static constexpr Color Black() { return {0, 0, 0, 255}; }
 
     std::string ToString() const;
+
+    friend constexpr bool operator==(const Color&, const Color&) = default;
 };
 
 static_assert(sizeof(Color) == 4, "Color is copied byte for byte into GL colour arrays");

@@ -2,6 +2,7 @@
 // view's context current first, since EAGL contexts are current per thread.
 #include "engine/support/EAGLView.h"
 
+#include "engine/Picture.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
@@ -121,6 +122,7 @@ void EAGLView::CreateFramebuffer() {
     // draw into the buffer that SwapBuffers presents.
     glBindRenderbufferOES(GL_RENDERBUFFER_OES, GLuint(savedRenderbuffer));
 
+    Picture::MarkChanged();
     FramebufferCreated.Raise(*this);
 }
 
@@ -129,6 +131,7 @@ void EAGLView::DestroyFramebuffer() {
         return;
     }
     ScopedCurrentContext current(context);
+    Picture::MarkChanged();
     depthRenderbuffer.Reset();
     colorRenderbuffer.Reset();
     framebuffer.Reset();
@@ -230,6 +233,7 @@ void EAGLView::Dispose() {
     disposed = true;
     DestroyFramebuffer();
     context.reset();
+    Picture::MarkChanged();
 }
 
 } // namespace Limelight::Support

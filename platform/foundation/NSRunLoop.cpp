@@ -135,6 +135,9 @@ void NSRunLoop::WaitForWork(std::int64_t deadline) {
 void NSRunLoop::Wake() {
     woken = true;
     Clock::Notify();
+    if (const WakeHook hook = wakeHook.load()) {
+        hook();
+    }
 }
 
 void NSRunLoop::Post(std::function<void()> item) {
@@ -146,6 +149,9 @@ void NSRunLoop::Post(std::function<void()> item) {
         work.push_back(std::move(item));
     }
     Clock::Notify();
+    if (const WakeHook hook = wakeHook.load()) {
+        hook();
+    }
 }
 
 bool NSRunLoop::HasPendingWork() const {

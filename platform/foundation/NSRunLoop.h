@@ -43,6 +43,10 @@ public:
 
     // Queues `work` for the main thread (any thread).
     void Post(std::function<void()> work);
+    // Called on the thread that queued work, added a timer or woke the loop, after it did: a host that
+    // waits for its own events rather than in WaitForWork wakes through it. Null for none.
+    using WakeHook = void (*)();
+    void SetWakeHook(WakeHook hook) { wakeHook.store(hook); }
     bool HasPendingWork() const;
     // The mode of the pass being run, empty between passes.
     const std::string& CurrentMode() const { return currentMode; }
@@ -77,6 +81,7 @@ private:
     std::uint64_t nextOrder = 0;
     std::deque<std::function<void()>> work;
     std::atomic<bool> woken{false};
+    std::atomic<WakeHook> wakeHook{nullptr};
     std::atomic<std::thread::id> mainThread{};
     std::string currentMode;
     std::deque<PassStorage> passStorage;

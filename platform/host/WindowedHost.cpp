@@ -31,12 +31,19 @@ namespace platform::host {
 
 namespace {
 
-// Work handed to the main thread from another thread does not wake SDL, nor does a quit signal; look for
-// them this often.
-constexpr std::int64_t WorkPollTicks = 5 * Clock::TicksPerMillisecond;
-// In the background, where no frame is waiting, less often: the work is still done and a quit still
-// ends the run within the moment, at a tenth of the wake-ups.
+// A quit signal does not wake SDL (work handed to the main thread does, through the run loop's wake
+// hook); look for one this often when no timer comes sooner. Shown at rest, the 60 Hz frame timer comes
+// sooner, so the loop wakes only for frames and events.
+constexpr std::int64_t WorkPollTicks = 50 * Clock::TicksPerMillisecond;
+// In the background, where no frame is waiting, as often: a quit still ends the run within the moment.
 constexpr std::int64_t BackgroundPollTicks = 50 * Clock::TicksPerMillisecond;
+
+// The run loop's wake hook: an event of no kind the loop handles, which ends SDL's wait. Any thread.
+void WakeSdlWait() {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+}
 
 // The run-loop mode of the background: no timer is added for it, so a pass in it runs only the work
 // queued for the main thread.
@@ -364,6 +371,11 @@ void WindowedHost::RunMainLoop(UIApplication& application) {
     // The first pass's timers run the first frame, which may take a while; the user sees the launch's
     // picture (the loading image) meanwhile.
     ComposeAndPresent();
+    loop->SetWakeHook(&WakeSdlWait);
+    struct ClearHook {
+        NSRunLoop& loop;
+        ~ClearHook() { loop.SetWakeHook(nullptr); }
+    } clearHook{*loop};
     while (RunOnce(application)) {
         if (loop->HasPendingWork()) {
             continue;

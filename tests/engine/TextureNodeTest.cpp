@@ -26,10 +26,6 @@ using testsupport::Rgba;
 
 constexpr BlendFunc SourceAlpha{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 
-bool operator==(BlendFunc a, BlendFunc b) {
-    return a.src == b.src && a.dst == b.dst;
-}
-
 BlendFunc CurrentBlendFunc() {
     GLint src = 0;
     GLint dst = 0;

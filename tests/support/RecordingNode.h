@@ -35,6 +35,10 @@ public:
         }
     }
 
+    // A recording node draws every frame unless told otherwise, so that frame tests see every frame's
+    // order; tests of which frames draw switch it off.
+    bool DrawsEveryFrame() const override { return drawsEveryFrame; }
+
     // Logged once the base entry is done, so the order is the order in which nodes start running.
     void OnEnter() override {
         Node::OnEnter();
@@ -63,6 +67,7 @@ public:
     // The model-view matrix at the last draw.
     std::array<GLfloat, 16> drawMatrix{};
     int drawCount = 0;
+    bool drawsEveryFrame = true;
 
 private:
     std::string ParentState() const {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,27 @@ TEST_F(NSRunLoopTest, PerformOnMainThreadWithWaitRunsOnMainAndReturnsAfter) {
     EXPECT_TRUE(done);
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(ranBeforeReturn);
+}
+
+// A host that waits in its own event wait learns of work, timers and wakes through the hook, from
+// whichever thread they come; once the hook is cleared, nothing calls it.
+std::atomic<int> hookCalls{0};
+
+TEST_F(NSRunLoopTest, WakeHookFollowsWorkFromAnyThreadATimerAndAWake) {
+    hookCalls = 0;
+    auto loop = NSRunLoop::MainRunLoop();
+    loop->SetWakeHook([] { ++hookCalls; });
+    std::thread poster([&] { loop->Post([] {}); });
+    poster.join();
+    EXPECT_EQ(hookCalls.load(), 1) << "after work from another thread";
+    Add("timer", 1.0);
+    EXPECT_EQ(hookCalls.load(), 2) << "after a timer";
+    loop->Wake();
+    EXPECT_EQ(hookCalls.load(), 3) << "after a wake";
+    loop->SetWakeHook(nullptr);
+    loop->Post([] {});
+    EXPECT_EQ(hookCalls.load(), 3) << "after the hook was cleared";
+    loop->RunPass(NSDefaultRunLoopMode);
 }
 
 TEST_F(NSRunLoopTest, PerformOnMainThreadFromMainRunsAtOnceOnlyWhenWaiting) {
