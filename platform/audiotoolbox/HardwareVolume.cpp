@@ -100,7 +100,7 @@ void PressSimulated(Key key) {
 
 // One key on the sink as it is now. An amplified sink (above 1) is not pulled back to 1 by a key up.
 void ApplyToServer(SinkVolumeClient& client, Key key) {
-    const auto deadline = Clock::now() + ServerBound;
+    const auto deadline = Clock::now() + KeyBound;
     const std::optional<SinkVolume> now = client.Read(deadline);
     if (!now) {
         return;
@@ -238,7 +238,7 @@ void Reset() {
     {
         std::unique_lock guard(keys.lock);
         // Each waiting key takes at most the bound, and a stopped worker ends after the current one.
-        keys.idle.wait_for(guard, ServerBound * (MaxPendingKeys + 2), [&] { return !keys.running; });
+        keys.idle.wait_for(guard, KeyBound * (MaxPendingKeys + 2), [&] { return !keys.running; });
         if (!keys.running) {
             keys.client.Disconnect();
         }

@@ -13,8 +13,12 @@
 
 namespace platform::HardwareVolume {
 
-// The longest one read waits for the sound server, and one volume key's change.
+// The longest one read waits for the sound server.
 constexpr std::chrono::milliseconds ServerBound{250};
+// The longest one volume key's change waits for it. Far longer than a read: nobody waits for a key (it is
+// the keys' worker's, and a quit gives it up), so a slow server only delays it, and a loaded one that
+// answers a read late does not lose it.
+constexpr std::chrono::milliseconds KeyBound{2000};
 // The change of a volume up or down key.
 constexpr float KeyStep = 0.125f;
 
@@ -32,7 +36,7 @@ bool ServerAnswered();
 enum class Key { Up, Down, Mute };
 
 // A volume key: on the server's default sink once a server has answered (handed to a worker that
-// finishes within ServerBound per key and never makes the caller wait; up unmutes, mute toggles the
+// finishes within KeyBound per key and never makes the caller wait; up unmutes, mute toggles the
 // sink's mute), else on the simulated volume at once (mute sets 0, and a second press the volume before).
 void Press(Key key);
 

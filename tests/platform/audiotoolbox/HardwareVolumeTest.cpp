@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -172,6 +173,18 @@ TEST_F(HardwareVolumeTest, AQuitWithKeysQueuedOnAStoppedServerEndsWithinItsBound
     // The keys given up were never set: the sink is as it was once the server answers again.
     server.Continue();
     EXPECT_TRUE(ReadsSoon(0.5f));
+}
+
+// A server slow to answer (stopped for longer than a read waits, then going on) delays a key, and loses none.
+TEST_F(HardwareVolumeTest, AKeyOnAServerSlowToAnswerIsAppliedOnceItAnswers) {
+    Initialise();
+    SetSinkVolume("32768");
+    ASSERT_TRUE(ReadsSoon(0.5f));
+    server.Stop();
+    HardwareVolume::Press(HardwareVolume::Key::Down);
+    std::this_thread::sleep_for(HardwareVolume::ServerBound * 3);
+    server.Continue();
+    EXPECT_TRUE(ReadsSoon(0.5f - HardwareVolume::KeyStep));
 }
 
 struct BackendCase {
