@@ -13,6 +13,7 @@
 #include "tests/app/SoundOutputWatch.h"
 #include "tests/support/CafBuilder.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Gate.h"
 #include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
@@ -23,9 +24,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,56 +42,6 @@ using namespace std::chrono_literals;
 
 // Far above what any machine takes for what is waited for; only a fault reaches it.
 constexpr auto EventBound = 60s;
-
-// A gate the test holds shut, and opens.
-class Gate {
-public:
-    void Shut() {
-        std::lock_guard guard(lock);
-        open = false;
-    }
-    void Open() {
-        {
-            std::lock_guard guard(lock);
-            open = true;
-        }
-        changed.notify_all();
-    }
-    void Pass() {
-        std::unique_lock guard(lock);
-        if (!changed.wait_for(guard, EventBound, [this] { return open; })) {
-            ADD_FAILURE() << "the gate was never opened";
-        }
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool open = true;
-};
-
-// How far the device has mixed, in nanoseconds.
-ALCint64SOFT DeviceClock(ALCdevice* device) {
-    static const auto get =
-        reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(nullptr, "alcGetInteger64vSOFT"));
-    ALCint64SOFT value = -1;
-    if (get != nullptr) {
-        get(device, ALC_DEVICE_CLOCK_SOFT, 1, &value);
-    }
-    return value;
-}
-
-// Whether the device's clock passes `past` within the bound.
-bool ClockPasses(ALCdevice* device, ALCint64SOFT past) {
-    const auto deadline = std::chrono::steady_clock::now() + EventBound;
-    while (DeviceClock(device) <= past) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // The device of the context current on this thread: the sound's.
 ALCdevice* SoundDevice() {
@@ -181,8 +130,8 @@ protected:
     const std::vector<std::uint8_t> samples = testsupport::CafBuilder::Sine16(441, 44100, 4410);
     testsupport::TempFolder folder;
     std::string path;
-    Gate gate;
-    Gate jobs;
+    testsupport::Gate gate;
+    testsupport::Gate jobs;
     std::atomic<bool> failing{false}; // the open held up gives no device in the end
 };
 
@@ -274,12 +223,12 @@ TEST_F(LateSoundTest, ADeviceArrivingInTheBackgroundComesUpPausedAndSoundsOnTheR
     ASSERT_NE(reference, nullptr);
     ALCcontext* referenceContext = alcCreateContext(reference, nullptr);
     ASSERT_NE(referenceContext, nullptr);
-    const ALCint64SOFT standing = DeviceClock(device);
-    EXPECT_TRUE(ClockPasses(reference, DeviceClock(reference) + 100'000'000));
-    EXPECT_EQ(DeviceClock(device), standing) << "the device mixes in the background";
+    const ALCint64SOFT standing = testsupport::DeviceClock(device);
+    EXPECT_TRUE(testsupport::ClockPasses(reference, testsupport::DeviceClock(reference) + 100'000'000));
+    EXPECT_EQ(testsupport::DeviceClock(device), standing) << "the device mixes in the background";
 
     platform::SetAudioOutputsPaused(false);
-    EXPECT_TRUE(ClockPasses(device, standing)) << "the device stayed paused after the return";
+    EXPECT_TRUE(testsupport::ClockPasses(device, standing)) << "the device stayed paused after the return";
     EXPECT_TRUE(Mixes(sound));
     EXPECT_EQ(SourceFloat(sound, AL_PITCH), 1.25f);
     sound.Dispose();

@@ -1,14 +1,16 @@
 // Checks that an output takes sounds as a real one does: a looping source with a buffer plays, takes its
 // pitch and gain, and stops. On a silent output nothing of it is heard. And the wait for an open held up
-// that the tests not about the wait's length inject.
+// that the tests not about the wait's length inject; a device's mixing clock, to tell whether it plays.
 #pragma once
 
 #include "platform/audiotoolbox/DefaultAudioOutput.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -48,6 +50,29 @@ inline void ExpectSourcesPlayIn(const platform::DefaultAudioOutput& output) {
     alDeleteBuffers(1, &buffer);
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
     alcMakeContextCurrent(nullptr);
+}
+
+// How far the device has mixed, in nanoseconds (-1 where OpenAL Soft cannot say).
+inline ALCint64SOFT DeviceClock(ALCdevice* device) {
+    static const auto get =
+        reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(nullptr, "alcGetInteger64vSOFT"));
+    ALCint64SOFT value = -1;
+    if (get != nullptr) {
+        get(device, ALC_DEVICE_CLOCK_SOFT, 1, &value);
+    }
+    return value;
+}
+
+// Whether the device's clock passes `past` within a bound far above any machine's time.
+inline bool ClockPasses(ALCdevice* device, ALCint64SOFT past) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (DeviceClock(device) <= past) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace testsupport

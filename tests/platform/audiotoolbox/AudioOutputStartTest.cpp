@@ -10,6 +10,7 @@
 #include "platform/audiotoolbox/AudioOutputOpener.h"
 #include "platform/system/Console.h"
 #include "platform/system/Errors.h"
+#include "tests/support/Gate.h"
 #include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 
@@ -18,8 +19,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -50,7 +49,7 @@ protected:
         UseBound(PatientBound);
     }
     void TearDown() override {
-        OpenGate();
+        gate.Open();
         ASSERT_OPENER_SETTLES("the test's last open, its gate opened");
         Opener::UseForTests({});
         for (DefaultAudioOutput& output : opened) {
@@ -65,23 +64,10 @@ protected:
         Opener::UseForTests(
             [this] {
                 const int open = opens++;
-                std::unique_lock guard(gateLock);
-                gateChanged.wait(guard, [this] { return !gateShut; });
+                gate.Pass();
                 return failing ? DefaultAudioOutput() : std::move(opened[open]);
             },
             bound);
-    }
-
-    void ShutGate() {
-        std::lock_guard guard(gateLock);
-        gateShut = true;
-    }
-    void OpenGate() {
-        {
-            std::lock_guard guard(gateLock);
-            gateShut = false;
-        }
-        gateChanged.notify_all();
     }
 
     static void ExpectSilentButPlayable(const DefaultAudioOutput& output) {
@@ -91,9 +77,7 @@ protected:
 
     DefaultAudioOutput opened[2];
     std::atomic<int> opens{0};
-    std::mutex gateLock;
-    std::condition_variable gateChanged;
-    bool gateShut = false;
+    testsupport::Gate gate;
     bool failing = false;
     std::vector<std::string> console;
     platform::Console::Capture capture{[this](const std::string& line) { console.push_back(line); }};
@@ -143,7 +127,7 @@ TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenIt
     constexpr std::chrono::milliseconds Bound = 50ms;
     constexpr std::chrono::milliseconds Cap = 15s;
     UseBound(Bound);
-    ShutGate();
+    gate.Shut();
     // The wait ends where the taker gives up and says so, before it makes the silent output, whose time
     // is not the wait's.
     using Clock = std::chrono::steady_clock;
@@ -172,7 +156,7 @@ TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenIt
     EXPECT_TRUE(first.IsLate());
     EXPECT_TRUE(second.IsLate());
 
-    OpenGate();
+    gate.Open();
     ASSERT_OPENER_SETTLES("the open held up, its gate opened");
     const DefaultAudioOutput late = DefaultAudioOutput::Open();
     EXPECT_FALSE(late.IsSilent());
@@ -182,10 +166,10 @@ TEST_F(AudioOutputStartTest, AnOpenHeldUpIsWaitedForOnceStartedOnceAndKeptWhenIt
 }
 
 TEST_F(AudioOutputStartTest, AStartThatEndsWhileItsOpenIsHeldUpLeavesItAndItsOutputIsClosed) {
-    ShutGate();
+    gate.Shut();
     { const AudioOutputStart start; }
     EXPECT_TRUE(Opener::InFlight()) << "the start's end waited for its worker";
-    OpenGate();
+    gate.Open();
     ASSERT_OPENER_SETTLES("the ended start's open, its gate opened");
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "the late output was not closed";
     // Nothing was kept: the next open is a fresh one.
@@ -223,11 +207,11 @@ TEST_F(AudioOutputStartTest, AWorkerThatCannotStartGivesSilenceAndOneLineNamingW
 
 TEST_F(AudioOutputStartTest, ADiscardWhileTheWorkerClosesADiscardedOutputLeavesTheNextOpenKept) {
     Opener::BeforeClosingDiscardedForTests([] { Opener::Discard(); });
-    ShutGate();
+    gate.Shut();
     Opener::Begin();
     // The end of a run: the open in flight is to close its output when it arrives.
     Opener::Discard();
-    OpenGate();
+    gate.Open();
     ASSERT_OPENER_SETTLES("the discarded open, its gate opened");
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(platform::OpenAudioOutputDevices(), 1u) << "the discarded output was not closed";

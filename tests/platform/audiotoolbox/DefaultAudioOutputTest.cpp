@@ -301,34 +301,12 @@ bool DeviceJobsDone() {
                                                     std::chrono::seconds(60));
 }
 
-// How far the device has mixed, in nanoseconds.
-ALCint64SOFT DeviceClock(ALCdevice* device) {
-    static const auto get =
-        reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(nullptr, "alcGetInteger64vSOFT"));
-    ALCint64SOFT value = -1;
-    if (get != nullptr) {
-        get(device, ALC_DEVICE_CLOCK_SOFT, 1, &value);
-    }
-    return value;
-}
-
-// Whether the device's clock passed `past` within a bound far above any machine's time.
-bool ClockPasses(ALCdevice* device, ALCint64SOFT past) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (DeviceClock(device) <= past) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows) {
     platform::PrepareAudioOutput();
     DefaultAudioOutput playing = DefaultAudioOutput::OpenDevice();
     ASSERT_NE(playing.Context(), nullptr) << playing.FailureText();
-    ASSERT_TRUE(ClockPasses(playing.Device(), DeviceClock(playing.Device()))) << "the device never mixed";
+    ASSERT_TRUE(testsupport::ClockPasses(playing.Device(), testsupport::DeviceClock(playing.Device())))
+        << "the device never mixed";
     // The measure of time passing: a device of OpenAL's own, which the platform does not hold.
     ALCdevice* reference = alcOpenDevice(nullptr);
     ASSERT_NE(reference, nullptr);
@@ -339,16 +317,16 @@ TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows
     DefaultAudioOutput opened = DefaultAudioOutput::OpenDevice();
     ASSERT_NE(opened.Context(), nullptr) << opened.FailureText();
     ASSERT_TRUE(DeviceJobsDone());
-    const ALCint64SOFT stopped = DeviceClock(playing.Device());
-    const ALCint64SOFT openedAt = DeviceClock(opened.Device());
+    const ALCint64SOFT stopped = testsupport::DeviceClock(playing.Device());
+    const ALCint64SOFT openedAt = testsupport::DeviceClock(opened.Device());
     // While the reference mixes a tenth of a second more, many mixing periods, the paused ones stand.
-    EXPECT_TRUE(ClockPasses(reference, DeviceClock(reference) + 100'000'000));
-    EXPECT_EQ(DeviceClock(playing.Device()), stopped);
-    EXPECT_EQ(DeviceClock(opened.Device()), openedAt);
+    EXPECT_TRUE(testsupport::ClockPasses(reference, testsupport::DeviceClock(reference) + 100'000'000));
+    EXPECT_EQ(testsupport::DeviceClock(playing.Device()), stopped);
+    EXPECT_EQ(testsupport::DeviceClock(opened.Device()), openedAt);
 
     platform::SetAudioOutputsPaused(false);
-    EXPECT_TRUE(ClockPasses(playing.Device(), stopped));
-    EXPECT_TRUE(ClockPasses(opened.Device(), openedAt));
+    EXPECT_TRUE(testsupport::ClockPasses(playing.Device(), stopped));
+    EXPECT_TRUE(testsupport::ClockPasses(opened.Device(), openedAt));
     alcDestroyContext(referenceContext);
     alcCloseDevice(reference);
 }
@@ -387,7 +365,8 @@ TEST(AudioOutputsPausedTest, AReturnWhileASetUpEndsInTheBackgroundLeavesItsDevic
     platform::SetDeviceListedHookForTests(nullptr);
     ASSERT_NE(output.Context(), nullptr) << output.FailureText();
     ASSERT_TRUE(DeviceJobsDone());
-    EXPECT_TRUE(ClockPasses(output.Device(), DeviceClock(output.Device()))) << "the device stayed paused";
+    EXPECT_TRUE(testsupport::ClockPasses(output.Device(), testsupport::DeviceClock(output.Device())))
+        << "the device stayed paused";
 }
 
 TEST(AudioOutputsPausedTest, ARecordingStaysWholeThroughThePause) {
@@ -407,10 +386,10 @@ TEST(AudioOutputsPausedChild, PausesAndResumesARecording) {
     platform::PrepareAudioOutput();
     DefaultAudioOutput output = DefaultAudioOutput::OpenDevice();
     ASSERT_NE(output.Context(), nullptr) << output.FailureText();
-    ASSERT_TRUE(ClockPasses(output.Device(), DeviceClock(output.Device())));
+    ASSERT_TRUE(testsupport::ClockPasses(output.Device(), testsupport::DeviceClock(output.Device())));
     platform::SetAudioOutputsPaused(true);
     platform::SetAudioOutputsPaused(false);
-    ASSERT_TRUE(ClockPasses(output.Device(), DeviceClock(output.Device())));
+    ASSERT_TRUE(testsupport::ClockPasses(output.Device(), testsupport::DeviceClock(output.Device())));
     output = DefaultAudioOutput();
     testsupport::ChildTestDone(false);
 }
