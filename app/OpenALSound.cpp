@@ -216,7 +216,7 @@ void OpenALSound::Load(const std::string& path) {
     description = contents.description;
     const std::span<const std::uint8_t> samples = contents.samples;
     if (context.IsLate()) {
-        late.emplace();
+        late = LateOutput{};
         late->samples.assign(samples.begin(), samples.end());
         late->format = description.ALFormat();
         late->frequency = Frequency(description.sampleRate);
