@@ -51,9 +51,19 @@ constexpr std::int64_t AskAfterEventTicks = 1000 * Clock::TicksPerMillisecond;
 // (keeping the screen saver off).
 constexpr std::int64_t AskAtLeastTicks = 1000 * Clock::TicksPerMillisecond;
 
-// Readable while the run loop's wake hook fired and the main loop has not yet woken for it; -1 when the
-// main loop waits through SDL alone.
+// Readable while the run loop's wake hook fired and the main loop has not yet woken for it; -1 until
+// a main loop on an X display made it. Made once and never closed: a thread in the hook as the loop ends
+// cannot write into a descriptor reused for something else.
 std::atomic<int> wakeFd{-1};
+
+int WakeDescriptor() {
+    static const int made = [] {
+        const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        wakeFd = fd;
+        return fd;
+    }();
+    return made;
+}
 
 // The run loop's wake hook: an event of no kind the loop handles, which ends SDL's wait, and a count on
 // the wake descriptor, which ends the wait on the X connection. Any thread.
@@ -405,20 +415,15 @@ void WindowedHost::RunMainLoop(UIApplication& application) {
     ComposeAndPresent();
     // Without a wake descriptor the loop waits through SDL alone, as on any other display.
     display = XDisplayOf(window.get());
-    const int wake = display != nullptr ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
-    if (wake < 0) {
+    if (display != nullptr && WakeDescriptor() < 0) {
         display = nullptr;
     }
-    wakeFd = wake;
     loop->SetWakeHook(&WakeSdlWait);
     struct ClearHook {
         NSRunLoop& loop;
         WindowedHost& host;
         ~ClearHook() {
             loop.SetWakeHook(nullptr);
-            if (const int fd = wakeFd.exchange(-1); fd >= 0) {
-                close(fd);
-            }
             host.display = nullptr;
             host.askSdl = true;
         }
@@ -448,7 +453,7 @@ bool WindowedHost::WaitOnDisplay(std::int64_t wait) {
         askSdl = true;
         return true;
     }
-    std::array<pollfd, 2> fds{{{ConnectionNumber(connection), POLLIN, 0}, {wakeFd.load(), POLLIN, 0}}};
+    std::array<pollfd, 2> fds{{{ConnectionNumber(connection), POLLIN, 0}, {WakeDescriptor(), POLLIN, 0}}};
     const int ready =
         poll(fds.data(), fds.size(), static_cast<int>(std::ceil(Clock::ToSeconds(wait) * 1000)));
     if (ready != 0) {
