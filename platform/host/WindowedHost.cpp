@@ -15,10 +15,16 @@
 
 #include <EGL/egl.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <wayland-client-core.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -38,11 +44,47 @@ constexpr std::int64_t WorkPollTicks = 50 * Clock::TicksPerMillisecond;
 // In the background, where no frame is waiting, as often: a quit still ends the run within the moment.
 constexpr std::int64_t BackgroundPollTicks = 50 * Clock::TicksPerMillisecond;
 
-// The run loop's wake hook: an event of no kind the loop handles, which ends SDL's wait. Any thread.
+// After SDL gave an event, it is asked for its events on every pass this long, as it was before the
+// event: what it keeps back a moment (a change of focus) comes out on time.
+constexpr std::int64_t AskAfterEventTicks = 1000 * Clock::TicksPerMillisecond;
+// At rest on an X display, SDL is asked at least this often all the same, for what it does on its own
+// (keeping the screen saver off).
+constexpr std::int64_t AskAtLeastTicks = 1000 * Clock::TicksPerMillisecond;
+
+// Readable while the run loop's wake hook fired and the main loop has not yet woken for it; -1 until
+// a main loop on an X display made it. Made once and never closed: a thread in the hook as the loop ends
+// cannot write into a descriptor reused for something else.
+std::atomic<int> wakeFd{-1};
+
+int WakeDescriptor() {
+    static const int made = [] {
+        const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        wakeFd = fd;
+        return fd;
+    }();
+    return made;
+}
+
+// The run loop's wake hook: an event of no kind the loop handles, which ends SDL's wait, and a count on
+// the wake descriptor, which ends the wait on the X connection. Any thread.
 void WakeSdlWait() {
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     SDL_PushEvent(&event);
+    if (const int fd = wakeFd.load(); fd >= 0) {
+        const std::uint64_t one = 1;
+        // A full count already wakes the loop.
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    }
+}
+
+Display* XDisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    return info.info.x11.display;
 }
 
 // The run-loop mode of the background: no timer is added for it, so a pass in it runs only the work
@@ -371,11 +413,21 @@ void WindowedHost::RunMainLoop(UIApplication& application) {
     // The first pass's timers run the first frame, which may take a while; the user sees the launch's
     // picture (the loading image) meanwhile.
     ComposeAndPresent();
+    // Without a wake descriptor the loop waits through SDL alone, as on any other display.
+    display = XDisplayOf(window.get());
+    if (display != nullptr && WakeDescriptor() < 0) {
+        display = nullptr;
+    }
     loop->SetWakeHook(&WakeSdlWait);
     struct ClearHook {
         NSRunLoop& loop;
-        ~ClearHook() { loop.SetWakeHook(nullptr); }
-    } clearHook{*loop};
+        WindowedHost& host;
+        ~ClearHook() {
+            loop.SetWakeHook(nullptr);
+            host.display = nullptr;
+            host.askSdl = true;
+        }
+    } clearHook{*loop, *this};
     while (RunOnce(application)) {
         if (loop->HasPendingWork()) {
             continue;
@@ -384,16 +436,56 @@ void WindowedHost::RunMainLoop(UIApplication& application) {
         const std::int64_t next = hidden ? Clock::Forever : loop->NextFireDate(NSDefaultRunLoopMode);
         const std::int64_t wait =
             std::clamp<std::int64_t>(next - now, 0, hidden ? BackgroundPollTicks : WorkPollTicks);
-        if (wait > 0) {
+        if (wait > 0 && !WaitOnDisplay(wait)) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(Clock::ToSeconds(wait) * 1000)));
         }
     }
 }
 
+bool WindowedHost::WaitOnDisplay(std::int64_t wait) {
+    if (display == nullptr || hidden) {
+        return false;
+    }
+    auto* connection = static_cast<Display*>(display);
+    // What Xlib already read (while a present waited for its reply) or SDL already holds would not wake
+    // the poll.
+    if (XPending(connection) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        askSdl = true;
+        return true;
+    }
+    std::array<pollfd, 2> fds{{{ConnectionNumber(connection), POLLIN, 0}, {WakeDescriptor(), POLLIN, 0}}};
+    const int ready =
+        poll(fds.data(), fds.size(), static_cast<int>(std::ceil(Clock::ToSeconds(wait) * 1000)));
+    if (ready != 0) {
+        // Readable, woken or interrupted (a quit signal): SDL looks on the next pass.
+        askSdl = true;
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
+    }
+    return true;
+}
+
+bool WindowedHost::EventsMayWait() {
+    if (display == nullptr || hidden || askSdl) {
+        return true;
+    }
+    const std::int64_t now = Clock::Now();
+    return now - eventAt < AskAfterEventTicks || now - askedAt >= AskAtLeastTicks ||
+           SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XPending(static_cast<Display*>(display)) > 0;
+}
+
 bool WindowedHost::RunOnce(UIApplication& application) {
-    SDL_Event event;
-    while (!closed && SDL_PollEvent(&event)) {
-        Handle(event, application);
+    if (EventsMayWait()) {
+        askSdl = false;
+        askedAt = Clock::Now();
+        SDL_Event event;
+        while (!closed && SDL_PollEvent(&event)) {
+            // The wake hook's own event is no sign of more to come.
+            if (event.type != SDL_USEREVENT) {
+                eventAt = askedAt;
+            }
+            Handle(event, application);
+        }
     }
     if (!closed && QuitSignals::Received()) {
         closed = true;

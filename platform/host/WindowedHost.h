@@ -121,6 +121,12 @@ private:
     // Blits the rows of the screen that differ from what the window shows into the window surface and
     // shows them; the SDL call that failed, or null. A screen that looks as it did costs nothing.
     const char* CopyScreenToWindow();
+    // Whether this pass asks SDL for its events: always, except on an X display at rest, where SDL's look
+    // costs a dozen reads of the connection; there only when an event may be waiting.
+    bool EventsMayWait();
+    // On an X display, shown: sleeps until the connection has something to read, the run loop's wake hook
+    // fires or the wait is over. Returns false where SDL's own wait must be used.
+    bool WaitOnDisplay(std::int64_t wait);
 
     struct WindowRelease {
         void operator()(SDL_Window* window) const;
@@ -144,6 +150,12 @@ private:
     // shown whole again, after an exposure or a failed present.
     std::vector<std::uint32_t> shown;
     const SDL_Surface* shownSurface = nullptr;
+    // The X connection SDL opened for the window (an Xlib Display), or null on any other video driver.
+    void* display = nullptr;
+    // SDL is asked for its events on the next pass; and when it last was, and when it last gave one.
+    bool askSdl = true;
+    std::int64_t askedAt = 0;
+    std::int64_t eventAt = 0;
 };
 
 } // namespace platform::host
