@@ -243,7 +243,8 @@ class SoundServer(_Server):
 
 
 # PipeWire's null sink, made by the daemon from a configuration fragment; and wireplumber without the
-# device monitors, which find nothing on a machine without sound hardware.
+# device monitors, which find nothing on a machine without sound hardware. Its Bluetooth monitor also
+# watches logind's seats, and wireplumber ends (status 70) where there are none (a chroot, a container).
 _PIPEWIRE_SINK = """context.objects = [
     { factory = adapter
         args = {
@@ -263,6 +264,7 @@ _WIREPLUMBER_QUIET = """alsa_monitor.enabled = false
 v4l2_monitor.enabled = false
 libcamera_monitor.enabled = false
 """
+_WIREPLUMBER_NO_BLUETOOTH = "bluez_monitor.enabled = false\n"
 
 
 class PipeWireServer(_Server):
@@ -289,7 +291,9 @@ class PipeWireServer(_Server):
     def start_server(self, deadline):
         if self.bus is None:
             for folder, name, text in (("pipewire/pipewire.conf.d", "toy-sink.conf", _PIPEWIRE_SINK),
-                                       ("wireplumber/main.lua.d", "60-toy-no-devices.lua", _WIREPLUMBER_QUIET)):
+                                       ("wireplumber/main.lua.d", "60-toy-no-devices.lua", _WIREPLUMBER_QUIET),
+                                       ("wireplumber/bluetooth.lua.d", "60-toy-no-bluetooth.lua",
+                                        _WIREPLUMBER_NO_BLUETOOTH)):
                 os.makedirs(os.path.join(self.config, folder), exist_ok=True)
                 with open(os.path.join(self.config, folder, name), "w") as conf:
                     conf.write(text)
