@@ -8,6 +8,6 @@ from .interface import (BLACK, GADGET_COLUMN, GADGET_GREEN_POINTS, GADGET_POINTS
 from .pictures import (Colours, Picture, Sight, at_rest, loading_picture, look, read_png, read_xwd,  # noqa: F401
                        shoot, shoot_box)
 from .sound import PACTL_TIMEOUT_S, PULSE_RATE, PULSE_SINK, PipeWireServer, SoundServer  # noqa: F401
-from .toy import DEFAULT_QUIT_SIGNALS, REVEAL, Toy, wave_samples, wave_state  # noqa: F401
+from .toy import DEFAULT_QUIT_SIGNALS, LATE_OPEN, REVEAL, Toy, wave_samples, wave_state  # noqa: F401
 from .xserver import (Viewable, XServer, bring_window_back, close_window, send_window_away,  # noqa: F401
                       start_window_manager, window_of, window_shown)

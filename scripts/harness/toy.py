@@ -20,6 +20,10 @@ REVEAL = re.compile(rb"^reveal: ([0-9]+\.[0-9]) ms after the process started$", 
 # started with (a shell's background job ignores SIGINT, and the toy keeps an ignored signal ignored).
 # Through env, which then runs the toy in its own process: a preexec_fn is not safe where the harness
 # starts toys from several threads.
+# What the toy says, once, where its sound output was still opening after its bound on the open: the
+# sound starts once the output is ready. A loaded machine may see it at any launch.
+LATE_OPEN = (r"^DefaultAudioOutput: the default OpenAL output is not open yet \(.+\); the sound will start when its "
+             r"output is ready$")
 DEFAULT_QUIT_SIGNALS = ("env", "--default-signal=HUP,INT,TERM")
 
 
