@@ -349,11 +349,11 @@ bool InFlight() {
     return slot.inFlight;
 }
 
-bool SettleForExit(std::chrono::steady_clock::time_point deadline) {
+bool SettleForExit() {
     Slot& slot = TheSlot();
     std::unique_lock guard(slot.lock);
     if (slot.inFlight && slot.waitedOut) {
-        return slot.changed.wait_until(guard, deadline, [&] { return !slot.inFlight; });
+        return false;
     }
     return slot.changed.wait_for(guard, slot.bound, [&] { return !slot.inFlight; });
 }

@@ -57,11 +57,9 @@ void Discard();
 // other process waits for the worker when it exits.
 bool InFlight();
 
-// For the end of a run: waits for an open in flight (and the close of what it opened, which the run
-// discarded), at most the takers' bound (OpenBound, real time) for one that no taker has waited out (a
-// quick quit overtook it), and until `deadline` for one that outlasted a taker's wait (a slow server);
-// returns whether none is in flight.
-bool SettleForExit(std::chrono::steady_clock::time_point deadline);
+// For the end of a run: waits at most the takers' bound (OpenBound, real time) for an open in flight that
+// no taker has given up on yet, one that a quick quit overtook; returns whether none is in flight.
+bool SettleForExit();
 
 // Tests only: the open the worker runs instead of DefaultAudioOutput::OpenDevice (empty for that one),
 // the bound takers (and the end of a run) wait, and a fresh start: the slot emptied, no failure remembered,

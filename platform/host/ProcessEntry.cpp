@@ -124,12 +124,12 @@ int RunProgram(int argc, char** argv, const ProgramMain& main, const ProgramIden
     const QuitSignals quitSignals;
     const int status = Run(argc, argv, main, identity);
     // The sound's devices were handed to the device worker to close (and to pause and resume): they are
-    // waited for within one bound, with an open that a quick quit overtook or that a slow server still
-    // holds (what it opens is then closed). A worker still inside OpenAL after that (a sound server that
-    // never answers) would have the library's own destructor tear its backend down under it: the process
-    // ends here, without static destructors.
+    // waited for, with a healthy open that a quick quit overtook, within one bound. A worker still inside
+    // OpenAL after that (a sound server that never answers), or an open a sound already waited out, would
+    // have the library's own destructor tear its backend down under it: the process ends here, without
+    // static destructors. Waiting for that open too would take a stuck server's quit past its second.
     const auto deadline = std::chrono::steady_clock::now() + AudioDeviceWork::ExitBound;
-    const bool opened = AudioOutputOpener::SettleForExit(deadline);
+    const bool opened = AudioOutputOpener::SettleForExit();
     const bool closed = AudioDeviceWork::WaitUntilIdle(deadline);
     if (!closed) {
         Console::WriteLine(
