@@ -177,6 +177,7 @@ void OpenALSound::SessionActivation::Deactivate() {
 OpenALSound::OpenALSound(const std::string& path) {
     InitAudio();
     Load(path);
+    context.SetSounding(false);
     if (late) {
         AwaitOutput();
     }
@@ -286,6 +287,7 @@ void OpenALSound::TakeLateOutput(platform::DefaultAudioOutput output) {
     if (state == AL_PLAYING) {
         alSourcePlay(source.Name());
     }
+    context.SetSounding(state == AL_PLAYING);
 }
 
 void OpenALSound::SetLooping(bool value) {
@@ -300,6 +302,7 @@ void OpenALSound::Play() {
         late->state = AL_PLAYING;
     }
     if (source.Name() != 0) {
+        context.SetSounding(true);
         alSourcePlay(source.Name());
     }
 }
@@ -310,6 +313,7 @@ void OpenALSound::Stop() {
     }
     if (source.Name() != 0) {
         alSourceStop(source.Name());
+        context.SetSounding(false);
     }
 }
 

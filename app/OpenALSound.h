@@ -45,6 +45,9 @@ public:
     ALCcontext* Context() const { return output.Context(); }
     // A silent output standing in while the real one is still opening.
     bool IsLate() const { return output.IsLate(); }
+    // Whether the sound plays: an output that plays nothing for a while stops mixing
+    // (platform::DefaultAudioOutput::SetSounding).
+    void SetSounding(bool sounding) { output.SetSounding(sounding); }
     // Devices and contexts of this class open in the process, for tests.
     static int OpenCount();
 

@@ -5,6 +5,8 @@
 
 #include "platform/audiotoolbox/AudioDeviceWork.h"
 #include "platform/audiotoolbox/AudioOutputOpener.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
 
 #include <AL/alext.h>
 
@@ -24,13 +26,15 @@ namespace {
 // Atomics only, so that CloseOpenAudioOutputs can run inside a signal-like handler while a worker is
 // anywhere; trivially destructible, so nothing here goes away before the last worker. A device beyond the
 // list's room is still owned and closed as usual, only not by CloseOpenAudioOutputs. Each entry holds the
-// device's address with its lowest bit set while the device worker has it paused (OpenAL Soft allocates
-// devices aligned, so that bit is free); 0 is an empty entry.
+// device's address with its lowest bit set while the device worker has it paused, and the next one while
+// its sound has been idle long enough to pause it (OpenAL Soft allocates devices aligned, so those bits are
+// free); 0 is an empty entry.
 std::array<std::atomic<std::uintptr_t>, 32> openDevices{};
 constexpr std::uintptr_t PausedBit = 1;
+constexpr std::uintptr_t IdleBit = 2;
 
 ALCdevice* DeviceOf(std::uintptr_t entry) {
-    return reinterpret_cast<ALCdevice*>(entry & ~PausedBit);
+    return reinterpret_cast<ALCdevice*>(entry & ~(PausedBit | IdleBit));
 }
 
 // Opens of a real device under way, from the call that opens it until it is listed or has failed.
@@ -68,6 +72,10 @@ std::string AlcErrorText(ALCenum error) {
 }
 
 bool List(ALCdevice* device) {
+    // An address whose low bits are taken, which OpenAL Soft never gives, goes unlisted rather than marked.
+    if ((reinterpret_cast<std::uintptr_t>(device) & (PausedBit | IdleBit)) != 0) {
+        return false;
+    }
     for (auto& entry : openDevices) {
         std::uintptr_t empty = 0;
         if (entry.compare_exchange_strong(empty, reinterpret_cast<std::uintptr_t>(device))) {
@@ -109,19 +117,45 @@ void Pause(ALCdevice* device, bool paused) {
     }
 }
 
-// On the device worker: every listed device brought to the pause state as it is now. A device the worker
-// paused is marked in its entry; one unlisted meanwhile keeps its entry's change from landing.
+// On the device worker: every listed device brought to the pause state as it is now, paused in the
+// background or while idle. The state reached is marked in the device's entry; an idle mark changed
+// meanwhile stays (its change posted a job of its own), and an entry unlisted meanwhile is left alone.
 void FollowPauseState() {
-    const bool wanted = outputsPaused.load();
+    const bool background = outputsPaused.load();
     for (auto& entry : openDevices) {
-        const std::uintptr_t value = entry.load();
+        std::uintptr_t value = entry.load();
+        const bool wanted = background || (value & IdleBit) != 0;
         if (value == 0 || ((value & PausedBit) != 0) == wanted) {
             continue;
         }
-        Pause(DeviceOf(value), wanted);
-        std::uintptr_t expected = value;
-        entry.compare_exchange_strong(expected, value ^ PausedBit);
+        ALCdevice* const device = DeviceOf(value);
+        Pause(device, wanted);
+        while (DeviceOf(value) == device &&
+               !entry.compare_exchange_weak(value, wanted ? value | PausedBit : value & ~PausedBit)) {
+        }
     }
+}
+
+// Marks the listed device idle or not and has the worker follow; false where it is not listed (closed by
+// CloseOpenAudioOutputs) or already so marked.
+bool MarkIdle(ALCdevice* device, bool idle) noexcept {
+    for (auto& entry : openDevices) {
+        std::uintptr_t value = entry.load();
+        while (value != 0 && DeviceOf(value) == device) {
+            if (((value & IdleBit) != 0) == idle) {
+                return false;
+            }
+            if (entry.compare_exchange_weak(value, idle ? value | IdleBit : value & ~IdleBit)) {
+                try {
+                    AudioDeviceWork::Post(FollowPauseState);
+                } catch (...) {
+                    // No memory for the job: the device stays as it is.
+                }
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Makes no context current on the calling thread where `only` is (any, for null). Letting go of a
@@ -166,7 +200,8 @@ DefaultAudioOutput::DefaultAudioOutput(DefaultAudioOutput&& other) noexcept
     , alcError(std::exchange(other.alcError, ALC_NO_ERROR))
     , silent(std::exchange(other.silent, false))
     , late(std::exchange(other.late, false))
-    , listed(std::exchange(other.listed, false)) {}
+    , listed(std::exchange(other.listed, false))
+    , idleTimer(std::move(other.idleTimer)) {}
 
 DefaultAudioOutput& DefaultAudioOutput::operator=(DefaultAudioOutput&& other) noexcept {
     if (this != &other) {
@@ -178,6 +213,7 @@ DefaultAudioOutput& DefaultAudioOutput::operator=(DefaultAudioOutput&& other) no
         silent = std::exchange(other.silent, false);
         late = std::exchange(other.late, false);
         listed = std::exchange(other.listed, false);
+        idleTimer = std::move(other.idleTimer);
     }
     return *this;
 }
@@ -283,7 +319,30 @@ bool DefaultAudioOutput::MakeCurrentOnThisThread() const {
     return context != nullptr && setThreadContext != nullptr && setThreadContext(context) == ALC_TRUE;
 }
 
+void DefaultAudioOutput::SetSounding(bool sounding) {
+    if (!listed) {
+        return;
+    }
+    if (sounding) {
+        if (idleTimer) {
+            std::exchange(idleTimer, nullptr)->Invalidate();
+        }
+        MarkIdle(device, false);
+        return;
+    }
+    if (idleTimer) {
+        return;
+    }
+    // The timer names the device, not this owner, which may move; the owner invalidates it on closing.
+    idleTimer = NSTimer::TimerWithTimeInterval(
+        IdleMixingSeconds, [device = device](NSTimer&) { MarkIdle(device, true); }, false);
+    NSRunLoop::MainRunLoop()->AddTimer(idleTimer, NSDefaultRunLoopMode);
+}
+
 void DefaultAudioOutput::Close() noexcept {
+    if (idleTimer) {
+        std::exchange(idleTimer, nullptr)->Invalidate();
+    }
     if (listed && !Unlist(device)) {
         // Closed, with its context, by CloseOpenAudioOutputs.
         device = nullptr;

@@ -6,9 +6,17 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace platform {
+
+class NSTimer;
+
+// How long a real output whose sound plays nothing goes on mixing before it stops (DefaultAudioOutput::
+// SetSounding): far longer than a backend buffers ahead, so that what was mixed before the stop has
+// played out, rather than held back for the next sound to start with.
+constexpr double IdleMixingSeconds = 2.0;
 
 // Owns a device and a context on it. Closing lets go of the context where it is current on this thread
 // or for the process, and hands the device to the device worker (AudioDeviceWork), which closes it with
@@ -53,6 +61,13 @@ public:
     // (AudioDeviceWork::Busy). False without a context, or when OpenAL refuses.
     bool MakeCurrentOnThisThread() const;
 
+    // Whether the sound on this output plays. A real device whose sound has played nothing for
+    // IdleMixingSeconds stops mixing, so that the sound server can let its output sleep, and mixes again
+    // as soon as the sound plays; the device worker pauses and resumes it, after any background pause,
+    // and the caller goes on at once. The wait is a timer of the main run loop: call it on the main
+    // thread. Nothing for a silent output.
+    void SetSounding(bool sounding);
+
     Failure Error() const { return failure; }
     // For a person: the step that failed and OpenAL's error for it; empty when nothing failed.
     std::string FailureText() const;
@@ -77,6 +92,9 @@ private:
     bool late = false;
     // The device is in the list of real devices that CloseOpenAudioOutputs closes.
     bool listed = false;
+    // Counts down to the idle pause while the sound plays nothing (spent once it has paused); null while
+    // the sound plays.
+    std::shared_ptr<NSTimer> idleTimer;
 };
 
 // How long CloseOpenAudioOutputs waits for a device still being set up.
@@ -93,8 +111,9 @@ constexpr std::chrono::milliseconds SetUpWaitAtEnd{1000};
 void CloseOpenAudioOutputs(std::chrono::milliseconds setUpWait = SetUpWaitAtEnd) noexcept;
 
 // The application went to the background (true) or came back (false): every real output device the
-// platform holds open stops mixing, and starts again, as the phone's audio session does for an app that
-// plays nothing in the background; a device opened meanwhile follows. A paused device keeps its sources'
+// platform holds open stops mixing, and starts again (unless its sound is idle: SetSounding), as the
+// phone's audio session does for an app that plays nothing in the background; a device opened meanwhile
+// follows. A paused device keeps its sources'
 // states and positions. OpenAL Soft's wave writer is left recording: it cannot resume well. The devices
 // are paused and resumed by the device worker (AudioDeviceWork), in the order asked, ending in the state
 // last asked for; the caller goes on at once.

@@ -11,6 +11,7 @@
 #include "platform/system/Console.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/OpenerSettles.h"
 #include "tests/support/SilentOutputChecks.h"
 #include "tests/support/TempFolder.h"
@@ -24,9 +25,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -301,34 +304,45 @@ bool DeviceJobsDone() {
                                                     std::chrono::seconds(60));
 }
 
-TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows) {
-    platform::PrepareAudioOutput();
-    DefaultAudioOutput playing = DefaultAudioOutput::OpenDevice();
-    ASSERT_NE(playing.Context(), nullptr) << playing.FailureText();
-    ASSERT_TRUE(testsupport::ClockPasses(playing.Device(), testsupport::DeviceClock(playing.Device())))
-        << "the device never mixed";
-    // The measure of time passing: a device of OpenAL's own, which the platform does not hold.
+// The clocks of outputs that should stand stand still while a device of OpenAL's own, which the platform
+// does not hold, mixes a tenth of a second: many mixing periods.
+void ExpectStill(std::initializer_list<const DefaultAudioOutput*> outputs) {
     ALCdevice* reference = alcOpenDevice(nullptr);
     ASSERT_NE(reference, nullptr);
     ALCcontext* referenceContext = alcCreateContext(reference, nullptr);
     ASSERT_NE(referenceContext, nullptr);
+    std::vector<ALCint64SOFT> before;
+    for (const DefaultAudioOutput* output : outputs) {
+        before.push_back(testsupport::DeviceClock(output->Device()));
+    }
+    EXPECT_TRUE(testsupport::ClockPasses(reference, testsupport::DeviceClock(reference) + 100'000'000));
+    auto at = before.begin();
+    for (const DefaultAudioOutput* output : outputs) {
+        EXPECT_EQ(testsupport::DeviceClock(output->Device()), *at++) << "an idle or paused output mixed";
+    }
+    alcDestroyContext(referenceContext);
+    alcCloseDevice(reference);
+}
+
+bool Mixes(const DefaultAudioOutput& output) {
+    return testsupport::ClockPasses(output.Device(), testsupport::DeviceClock(output.Device()));
+}
+
+TEST(AudioOutputsPausedTest, PausedDevicesStopMixingAndOneOpenedMeanwhileFollows) {
+    platform::PrepareAudioOutput();
+    DefaultAudioOutput playing = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(playing.Context(), nullptr) << playing.FailureText();
+    ASSERT_TRUE(Mixes(playing)) << "the device never mixed";
 
     platform::SetAudioOutputsPaused(true);
     DefaultAudioOutput opened = DefaultAudioOutput::OpenDevice();
     ASSERT_NE(opened.Context(), nullptr) << opened.FailureText();
     ASSERT_TRUE(DeviceJobsDone());
-    const ALCint64SOFT stopped = testsupport::DeviceClock(playing.Device());
-    const ALCint64SOFT openedAt = testsupport::DeviceClock(opened.Device());
-    // While the reference mixes a tenth of a second more, many mixing periods, the paused ones stand.
-    EXPECT_TRUE(testsupport::ClockPasses(reference, testsupport::DeviceClock(reference) + 100'000'000));
-    EXPECT_EQ(testsupport::DeviceClock(playing.Device()), stopped);
-    EXPECT_EQ(testsupport::DeviceClock(opened.Device()), openedAt);
+    ExpectStill({&playing, &opened});
 
     platform::SetAudioOutputsPaused(false);
-    EXPECT_TRUE(testsupport::ClockPasses(playing.Device(), stopped));
-    EXPECT_TRUE(testsupport::ClockPasses(opened.Device(), openedAt));
-    alcDestroyContext(referenceContext);
-    alcCloseDevice(reference);
+    EXPECT_TRUE(Mixes(playing));
+    EXPECT_TRUE(Mixes(opened));
 }
 
 TEST(AudioOutputsPausedTest, AReturnWhileASetUpEndsInTheBackgroundLeavesItsDeviceMixing) {
@@ -367,6 +381,71 @@ TEST(AudioOutputsPausedTest, AReturnWhileASetUpEndsInTheBackgroundLeavesItsDevic
     ASSERT_TRUE(DeviceJobsDone());
     EXPECT_TRUE(testsupport::ClockPasses(output.Device(), testsupport::DeviceClock(output.Device())))
         << "the device stayed paused";
+}
+
+TEST(IdleOutputTest, AnOutputWhoseSoundPlaysNothingStopsMixingAfterItsTimeAndMixesAgainWhenItPlays) {
+    testsupport::ManualClock clock;
+    platform::PrepareAudioOutput();
+    DefaultAudioOutput output = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(output.Context(), nullptr) << output.FailureText();
+    DefaultAudioOutput other = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(other.Context(), nullptr) << other.FailureText();
+
+    output.SetSounding(false);
+    clock.Advance(platform::IdleMixingSeconds - 0.1);
+    ASSERT_TRUE(DeviceJobsDone());
+    EXPECT_TRUE(Mixes(output)) << "stopped before its time";
+    // Moved, as a sound's output is on its way to the sound: the count goes on.
+    DefaultAudioOutput moved = std::move(output);
+    clock.Advance(0.2);
+    ASSERT_TRUE(DeviceJobsDone());
+    ExpectStill({&moved});
+    EXPECT_TRUE(Mixes(other)) << "another output, whose sound was never idle, stopped";
+
+    moved.SetSounding(true);
+    ASSERT_TRUE(DeviceJobsDone());
+    EXPECT_TRUE(Mixes(moved));
+
+    // A sound that plays again within its time cancels the count; one that stops again starts it anew.
+    moved.SetSounding(false);
+    clock.Advance(platform::IdleMixingSeconds / 2);
+    moved.SetSounding(true);
+    moved.SetSounding(false);
+    clock.Advance(platform::IdleMixingSeconds * 3 / 4);
+    ASSERT_TRUE(DeviceJobsDone());
+    EXPECT_TRUE(Mixes(moved)) << "a count that the sound cancelled went on";
+    clock.Advance(platform::IdleMixingSeconds / 2);
+    ASSERT_TRUE(DeviceJobsDone());
+    ExpectStill({&moved});
+}
+
+TEST(IdleOutputTest, AReturnFromTheBackgroundLeavesAnIdleOutputStillAndItsSoundWakesIt) {
+    testsupport::ManualClock clock;
+    platform::PrepareAudioOutput();
+    DefaultAudioOutput idle = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(idle.Context(), nullptr) << idle.FailureText();
+    DefaultAudioOutput playing = DefaultAudioOutput::OpenDevice();
+    ASSERT_NE(playing.Context(), nullptr) << playing.FailureText();
+    playing.SetSounding(true);
+    idle.SetSounding(false);
+    platform::SetAudioOutputsPaused(true);
+    clock.Advance(platform::IdleMixingSeconds + 0.1);
+    ASSERT_TRUE(DeviceJobsDone());
+    ExpectStill({&idle, &playing});
+
+    platform::SetAudioOutputsPaused(false);
+    ASSERT_TRUE(DeviceJobsDone());
+    EXPECT_TRUE(Mixes(playing));
+    ExpectStill({&idle});
+
+    // Its sound plays in the background: it stays paused until the return.
+    platform::SetAudioOutputsPaused(true);
+    idle.SetSounding(true);
+    ASSERT_TRUE(DeviceJobsDone());
+    ExpectStill({&idle});
+    platform::SetAudioOutputsPaused(false);
+    ASSERT_TRUE(DeviceJobsDone());
+    EXPECT_TRUE(Mixes(idle));
 }
 
 TEST(AudioOutputsPausedTest, ARecordingStaysWholeThroughThePause) {
