@@ -15,8 +15,10 @@ class NSTimer;
 
 // How long a real output whose sound plays nothing goes on mixing before it stops (DefaultAudioOutput::
 // SetSounding): far longer than a backend buffers ahead, so that what was mixed before the stop has
-// played out, rather than held back for the next sound to start with.
-constexpr double IdleMixingSeconds = 2.0;
+// played out, rather than held back for the next sound to start with; and long enough that a finger
+// tapping on finds its output mixing, for the first sound after a pause waits for the resume (about
+// 15 ms on PulseAudio).
+constexpr double IdleMixingSeconds = 5.0;
 
 // Owns a device and a context on it. Closing lets go of the context where it is current on this thread
 // or for the process, and hands the device to the device worker (AudioDeviceWork), which closes it with
