@@ -319,14 +319,18 @@ bool DefaultAudioOutput::MakeCurrentOnThisThread() const {
     return context != nullptr && setThreadContext != nullptr && setThreadContext(context) == ALC_TRUE;
 }
 
+void DefaultAudioOutput::StopIdleCount() noexcept {
+    if (idleTimer) {
+        std::exchange(idleTimer, nullptr)->Invalidate();
+    }
+}
+
 void DefaultAudioOutput::SetSounding(bool sounding) {
     if (!listed) {
         return;
     }
     if (sounding) {
-        if (idleTimer) {
-            std::exchange(idleTimer, nullptr)->Invalidate();
-        }
+        StopIdleCount();
         MarkIdle(device, false);
         return;
     }
@@ -340,9 +344,7 @@ void DefaultAudioOutput::SetSounding(bool sounding) {
 }
 
 void DefaultAudioOutput::Close() noexcept {
-    if (idleTimer) {
-        std::exchange(idleTimer, nullptr)->Invalidate();
-    }
+    StopIdleCount();
     if (listed && !Unlist(device)) {
         // Closed, with its context, by CloseOpenAudioOutputs.
         device = nullptr;

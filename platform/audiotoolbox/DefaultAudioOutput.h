@@ -85,6 +85,8 @@ private:
     // and nothing left open.
     void CreateContext(const ALCint* attributes);
     void Close() noexcept;
+    // Drops the count to the idle pause, if one runs.
+    void StopIdleCount() noexcept;
 
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;

@@ -38,11 +38,9 @@ namespace platform::host {
 namespace {
 
 // A quit signal does not wake SDL (work handed to the main thread does, through the run loop's wake
-// hook); look for one this often when no timer comes sooner. Shown at rest, the 60 Hz frame timer comes
-// sooner, so the loop wakes only for frames and events.
+// hook); look for one this often when no timer comes sooner, shown or in the background. Shown at rest,
+// the 60 Hz frame timer comes sooner, so the loop wakes only for frames and events.
 constexpr std::int64_t WorkPollTicks = 50 * Clock::TicksPerMillisecond;
-// In the background, where no frame is waiting, as often: a quit still ends the run within the moment.
-constexpr std::int64_t BackgroundPollTicks = 50 * Clock::TicksPerMillisecond;
 
 // After SDL gave an event, it is asked for its events on every pass this long, as it was before the
 // event: what it keeps back a moment (a change of focus) comes out on time.
@@ -434,8 +432,7 @@ void WindowedHost::RunMainLoop(UIApplication& application) {
         }
         const std::int64_t now = Clock::Now();
         const std::int64_t next = hidden ? Clock::Forever : loop->NextFireDate(NSDefaultRunLoopMode);
-        const std::int64_t wait =
-            std::clamp<std::int64_t>(next - now, 0, hidden ? BackgroundPollTicks : WorkPollTicks);
+        const std::int64_t wait = std::clamp<std::int64_t>(next - now, 0, WorkPollTicks);
         if (wait > 0 && !WaitOnDisplay(wait)) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(Clock::ToSeconds(wait) * 1000)));
         }
